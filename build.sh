@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for LanyardArgs, builds it and runs it.
+#
+#   ./build.sh example [ARG...]   build and run the example host on ARGs
+#                                 (on sample arguments when none are given)
+#   ./build.sh test [KIND]        build and run the test suite through ctest;
+#                                 KIND is default (GCC, RelWithDebInfo)
+#
+# Each verb first installs the Debian packages it needs that are missing
+# (through sudo when not run as root). Builds go to build/<KIND>. With
+# CI=true, warnings in the project's own code are errors.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cd "$root"
+
+base_packages=(cmake ninja-build g++ pkg-config qtbase5-dev)
+
+usage() {
+    sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
+    exit 2
+}
+
+ensure() {
+    "$root/scripts/ensure-packages.sh" "$@"
+}
+
+# configure_and_build PRESET [BUILD_ARG...]
+configure_and_build() {
+    local preset=$1
+    shift
+    local args=()
+    if [ "${CI:-}" = "true" ]; then
+        args+=(-DLANYARDARGS_WARNINGS_AS_ERRORS=ON)
+    fi
+    cmake --preset "$preset" "${args[@]}"
+    cmake --build --preset "$preset" "$@"
+}
+
+packages_for() {
+    case "$1" in
+        default) echo "${base_packages[@]}" ;;
+        *) echo "build.sh: unknown kind '$1'" >&2; exit 2 ;;
+    esac
+}
+
+verb=${1:-}
+[ $# -gt 0 ] && shift
+case "$verb" in
+    example)
+        ensure "${base_packages[@]}"
+        configure_and_build default --target lanyardargs-demo
+        if [ $# -eq 0 ]; then
+            set -- abc 'é' '€' '𝄞' 'a;b' ''
+        fi
+        # Qt decodes the command line by the locale's encoding.
+        if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then
+            export LC_ALL=C.UTF-8
+        fi
+        printf '+ build/default/examples/lanyardargs-demo'
+        printf " %q" "$@"
+        printf '\n'
+        build/default/examples/lanyardargs-demo "$@"
+        ;;
+    test)
+        kind=${1:-default}
+        read -r -a packages <<<"$(packages_for "$kind")"
+        ensure "${packages[@]}"
+        configure_and_build "$kind"
+        ctest --preset "$kind"
+        ;;
+    *)
+        usage
+        ;;
+esac

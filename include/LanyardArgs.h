@@ -1,0 +1,67 @@
+// LanyardArgs: Qt text arguments as UTF-8 standard strings.
+//
+// The one header that callers include:
+//
+//     #include <LanyardArgs.h>
+//
+// Both functions are pure: the result depends on the argument alone, the
+// library keeps no state between calls, and any number of threads may call
+// either function at the same time, on the same argument too, as long as no
+// thread modifies that argument meanwhile (Qt's rule for its implicitly
+// shared types).
+//
+// QString, QStringList and std::string cross the library boundary as they
+// are. The library, Qt 5 Core and the caller must therefore be built against
+// the same Qt 5 and the same C++ standard library, and share one dynamically
+// linked runtime: the caller releases the returned string on the heap it was
+// allocated from.
+
+#ifndef LANYARDARGS_H
+#define LANYARDARGS_H
+
+#include <lanyardargs_export.h>
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <string>
+
+namespace Kestrio {
+namespace Lanyard {
+namespace details {
+
+/**
+ * Returns @p value encoded as UTF-8, exactly as QString::toStdString() does.
+ *
+ * Every character is carried over unchanged: nothing is trimmed, escaped,
+ * quoted, normalised or cut, and U+0000 becomes a zero byte inside the
+ * result. A null and an empty QString both give an empty string. The
+ * length of the result counts bytes, not characters. An unpaired surrogate
+ * is encoded the way Qt's UTF-8 encoder encodes it (Qt 5.15 writes '?').
+ *
+ * Any thread may call this function. The only failure is exhausted memory,
+ * which reaches the caller as std::bad_alloc; nothing stays allocated then.
+ */
+LANYARDARGS_EXPORT std::string ArgToString(const QString &value);
+
+/**
+ * Returns the elements of @p values joined by ";" (the byte 0x3B), in list
+ * order, encoded as UTF-8 as ArgToString(const QString &) encodes one text.
+ *
+ * There is no separator before the first element or after the last, and no
+ * quoting or escaping: empty elements are kept, so {"a", "", "b"} gives
+ * "a;;b". The result cannot always be split back into the list: {"a;b"}
+ * and {"a", "b"} both give "a;b", and an empty list and {""} both give "".
+ * The result is as long as the UTF-8 forms of the elements together, plus
+ * one byte for each of the n - 1 separators of an n-element list.
+ *
+ * Any thread may call this function. The only failure is exhausted memory,
+ * which reaches the caller as std::bad_alloc; nothing stays allocated then.
+ */
+LANYARDARGS_EXPORT std::string ArgToString(const QStringList &values);
+
+} // namespace details
+} // namespace Lanyard
+} // namespace Kestrio
+
+#endif // LANYARDARGS_H

@@ -1,0 +1,73 @@
+# Fails unless the library's exported (defined, dynamic) symbols are exactly
+# the expected ones.
+#
+#   cmake -DMODE=nm|objdump|dumpbin -DTOOL=<program> -DLIBRARY=<file>
+#         -DEXPECTED=<symbol;symbol...> -P CheckExports.cmake
+#
+# nm:      ELF, `nm -D --defined-only`
+# objdump: PE from MinGW, the export table of `objdump -p`
+# dumpbin: PE from MSVC, `dumpbin /exports`
+
+foreach(var MODE TOOL LIBRARY EXPECTED)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "CheckExports.cmake needs -D${var}=...")
+    endif()
+endforeach()
+
+if(MODE STREQUAL "nm")
+    set(command "${TOOL}" -D --defined-only "${LIBRARY}")
+    set(line_regex "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+elseif(MODE STREQUAL "objdump")
+    set(command "${TOOL}" -p "${LIBRARY}")
+    set(line_regex "^[ \t]*\\[[ 0-9]+\\] .*[ \t]([^ \t]+)$")
+elseif(MODE STREQUAL "dumpbin")
+    set(command "${TOOL}" /nologo /exports "${LIBRARY}")
+    set(line_regex "^ +[0-9]+ +[0-9A-Fa-f]+ +[0-9A-Fa-f]+ +([^ ]+)")
+else()
+    message(FATAL_ERROR "unknown MODE '${MODE}'")
+endif()
+
+execute_process(COMMAND ${command}
+    OUTPUT_VARIABLE output
+    RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${command} failed: ${result}")
+endif()
+
+if(MODE STREQUAL "objdump")
+    # Only the export table's name list, not the import tables.
+    string(FIND "${output}" "[Ordinal/Name Pointer] Table" start)
+    if(start LESS 0)
+        message(FATAL_ERROR "no export table in ${LIBRARY}")
+    endif()
+    string(SUBSTRING "${output}" ${start} -1 output)
+    string(REGEX REPLACE "\n[ \t]*\n.*$" "" output "${output}")
+endif()
+
+string(REPLACE "\n" ";" lines "${output}")
+set(actual)
+foreach(line IN LISTS lines)
+    if(line MATCHES "${line_regex}")
+        list(APPEND actual "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+
+list(SORT actual)
+list(REMOVE_DUPLICATES actual)
+set(expected ${EXPECTED})
+list(SORT expected)
+
+if(NOT actual STREQUAL expected)
+    set(unexpected ${actual})
+    list(REMOVE_ITEM unexpected ${expected})
+    set(missing ${expected})
+    if(actual)
+        list(REMOVE_ITEM missing ${actual})
+    endif()
+    string(REPLACE ";" "\n  " unexpected "${unexpected}")
+    string(REPLACE ";" "\n  " missing "${missing}")
+    message(FATAL_ERROR "exports of ${LIBRARY} differ from the export list\n"
+        "exported but not listed:\n  ${unexpected}\nlisted but not exported:\n  ${missing}")
+endif()
+list(LENGTH actual count)
+message(STATUS "${LIBRARY}: exactly the ${count} listed symbols are exported")

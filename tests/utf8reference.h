@@ -1,0 +1,94 @@
+// A UTF-8 encoder written from the definition of UTF-8 and UTF-16
+// (Unicode, chapter 3; RFC 3629 and RFC 2781), independent of Qt's encoder.
+// The tests use it as the oracle for well-formed text.
+
+#ifndef LANYARDARGS_TESTS_UTF8REFERENCE_H
+#define LANYARDARGS_TESTS_UTF8REFERENCE_H
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <cstddef>
+#include <string>
+
+namespace Utf8Reference {
+
+inline void appendCodePoint(std::string &out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | (codePoint >> 6));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | (codePoint >> 12));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | (codePoint >> 18));
+        out += char(0x80 | ((codePoint >> 12) & 0x3F));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
+inline bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Encodes UTF-16 code units as UTF-8. Returns false, leaving `out`
+// incomplete, at the first unpaired surrogate: the encoding of ill-formed
+// UTF-16 is Qt's to decide, not this oracle's.
+inline bool encode(const char16_t *units, std::size_t count, std::string &out)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const char16_t unit = units[i];
+        if (isHighSurrogate(unit)) {
+            if (i + 1 == count || !isLowSurrogate(units[i + 1]))
+                return false;
+            const char16_t low = units[++i];
+            appendCodePoint(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+        } else if (isLowSurrogate(unit)) {
+            return false;
+        } else {
+            appendCodePoint(out, unit);
+        }
+    }
+    return true;
+}
+
+inline bool isWellFormed(const QString &text)
+{
+    std::string ignored;
+    return encode(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()), ignored);
+}
+
+// The UTF-8 form of well-formed text.
+inline std::string encode(const QString &text)
+{
+    std::string out;
+    encode(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()), out);
+    return out;
+}
+
+// The elements' UTF-8 forms joined by the byte ';', without Qt's join.
+inline std::string join(const QStringList &values)
+{
+    std::string out;
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            out += ';';
+        out += encode(values.at(i));
+    }
+    return out;
+}
+
+inline std::string fromCodePoint(char32_t codePoint)
+{
+    std::string out;
+    appendCodePoint(out, codePoint);
+    return out;
+}
+
+} // namespace Utf8Reference
+
+#endif
