@@ -5,6 +5,8 @@
 #                                 (on sample arguments when none are given)
 #   ./build.sh test [KIND]        build and run the test suite through ctest;
 #                                 KIND is default (GCC, RelWithDebInfo)
+#   ./build.sh abi-baseline       rewrite abi/ from the default build, after an
+#                                 ABI change made on purpose
 #
 # Each verb first installs the Debian packages it needs that are missing
 # (through sudo when not run as root). Builds go to build/<KIND>. With
@@ -15,6 +17,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 
 base_packages=(cmake ninja-build g++ pkg-config qtbase5-dev)
+# What the tests use beyond a build: binutils (nm, readelf) and libabigail.
+test_packages=(binutils abigail-tools)
 
 usage() {
     sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
@@ -39,7 +43,7 @@ configure_and_build() {
 
 packages_for() {
     case "$1" in
-        default) echo "${base_packages[@]}" ;;
+        default) echo "${base_packages[@]}" "${test_packages[@]}" ;;
         *) echo "build.sh: unknown kind '$1'" >&2; exit 2 ;;
     esac
 }
@@ -68,6 +72,11 @@ case "$verb" in
         ensure "${packages[@]}"
         configure_and_build "$kind"
         ctest --preset "$kind"
+        ;;
+    abi-baseline)
+        ensure "${base_packages[@]}" "${test_packages[@]}"
+        configure_and_build default --target abi_baseline
+        git --no-pager diff --stat -- abi/ || true
         ;;
     *)
         usage
