@@ -4,7 +4,13 @@
 #   ./build.sh example [ARG...]   build and run the example host on ARGs
 #                                 (on sample arguments when none are given)
 #   ./build.sh test [KIND]        build and run the test suite through ctest;
-#                                 KIND is default (GCC, RelWithDebInfo)
+#                                 KIND is one of
+#                                   default  GCC, RelWithDebInfo
+#                                   clang    Clang, RelWithDebInfo
+#                                   asan     GCC, AddressSanitizer + UBSan
+#                                   tsan     GCC, ThreadSanitizer
+#                                   fuzz     Clang, the libFuzzer target alone,
+#                                            for LANYARDARGS_FUZZ_SECONDS (30)
 #   ./build.sh abi-baseline       rewrite abi/ from the default build, after an
 #                                 ABI change made on purpose
 #
@@ -37,13 +43,18 @@ configure_and_build() {
     if [ "${CI:-}" = "true" ]; then
         args+=(-DLANYARDARGS_WARNINGS_AS_ERRORS=ON)
     fi
+    if [ "$preset" = fuzz ] && [ -n "${LANYARDARGS_FUZZ_SECONDS:-}" ]; then
+        args+=("-DLANYARDARGS_FUZZ_SECONDS=$LANYARDARGS_FUZZ_SECONDS")
+    fi
     cmake --preset "$preset" "${args[@]}"
     cmake --build --preset "$preset" "$@"
 }
 
 packages_for() {
     case "$1" in
-        default) echo "${base_packages[@]}" "${test_packages[@]}" ;;
+        default | asan | tsan) echo "${base_packages[@]}" "${test_packages[@]}" ;;
+        clang) echo "${base_packages[@]}" "${test_packages[@]}" clang ;;
+        fuzz) echo "${base_packages[@]}" clang libclang-rt-14-dev ;;
         *) echo "build.sh: unknown kind '$1'" >&2; exit 2 ;;
     esac
 }
