@@ -9,6 +9,7 @@
 // of Qt and of libstdc++. It cannot run under AddressSanitizer or
 // ThreadSanitizer, which replace the same functions.
 
+#include "glibc_allocator.h"
 #include "utf8reference.h"
 
 #include <LanyardArgs.h>
@@ -18,13 +19,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <new>
-
-extern "C" {
-void *__libc_malloc(std::size_t size);
-void *__libc_calloc(std::size_t count, std::size_t size);
-void *__libc_realloc(void *block, std::size_t size);
-void __libc_free(void *block);
-}
 
 namespace {
 

@@ -1,0 +1,16 @@
+// glibc's own allocator entry points, for executables that replace malloc,
+// calloc, realloc and free and forward to them.
+
+#ifndef LANYARDARGS_TESTS_GLIBC_ALLOCATOR_H
+#define LANYARDARGS_TESTS_GLIBC_ALLOCATOR_H
+
+#include <cstddef>
+
+extern "C" {
+void *__libc_malloc(std::size_t size);
+void *__libc_calloc(std::size_t count, std::size_t size);
+void *__libc_realloc(void *block, std::size_t size);
+void __libc_free(void *block);
+}
+
+#endif
