@@ -5,7 +5,8 @@
 function(lanyardargs_set_warnings)
     foreach(target IN LISTS ARGN)
         if(MSVC)
-            target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${LANYARDARGS_WARNINGS_AS_ERRORS}>:/WX>)
+            # /utf-8: the sources are UTF-8, whatever the system's code page.
+            target_compile_options(${target} PRIVATE /W4 /utf-8 $<$<BOOL:${LANYARDARGS_WARNINGS_AS_ERRORS}>:/WX>)
         else()
             target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
                 $<$<BOOL:${LANYARDARGS_WARNINGS_AS_ERRORS}>:-Werror>)
