@@ -7,10 +7,15 @@
 #                                 KIND is one of
 #                                   default  GCC, RelWithDebInfo
 #                                   clang    Clang, RelWithDebInfo
+#                                   i386     GCC -m32, Debian's i386 Qt (multiarch)
 #                                   asan     GCC, AddressSanitizer + UBSan
 #                                   tsan     GCC, ThreadSanitizer
 #                                   fuzz     Clang, the libFuzzer target alone,
 #                                            for LANYARDARGS_FUZZ_SECONDS (30)
+#   ./build.sh bench [--quick]    build and run the benchmarks, then write the
+#                                 chart and table to bench/results/ and the
+#                                 README; --quick runs each case once, briefly,
+#                                 and writes to build/bench/quick/ only
 #   ./build.sh abi-baseline       rewrite abi/ from the default build, after an
 #                                 ABI change made on purpose
 #
@@ -53,6 +58,7 @@ configure_and_build() {
 packages_for() {
     case "$1" in
         default | asan | tsan) echo "${base_packages[@]}" "${test_packages[@]}" ;;
+        i386) echo "${base_packages[@]}" "${test_packages[@]}" g++-multilib qtbase5-dev:i386 ;;
         clang) echo "${base_packages[@]}" "${test_packages[@]}" clang ;;
         fuzz) echo "${base_packages[@]}" clang libclang-rt-14-dev ;;
         *) echo "build.sh: unknown kind '$1'" >&2; exit 2 ;;
@@ -81,8 +87,43 @@ case "$verb" in
         kind=${1:-default}
         read -r -a packages <<<"$(packages_for "$kind")"
         ensure "${packages[@]}"
+        if [ "$kind" = i386 ]; then
+            # The i386 packages come beside the native ones, not instead.
+            native=$(dpkg --print-architecture)
+            for package in qtbase5-dev g++; do
+                if ! dpkg-query -W -f='${db:Status-Status}' "$package:$native" 2>/dev/null | grep -qx installed; then
+                    echo "build.sh: installing the i386 packages removed $package:$native" >&2
+                    exit 1
+                fi
+            done
+        fi
         configure_and_build "$kind"
         ctest --preset "$kind"
+        ;;
+    bench)
+        ensure "${base_packages[@]}" libbenchmark-dev libicu-dev libutfcpp-dev gnuplot-nox python3
+        configure_and_build bench
+        if [ "${1:-}" = "--quick" ]; then
+            out=build/bench/quick
+            run_args=(--benchmark_min_time=0.01)
+            report_args=()
+        else
+            out=bench/results
+            # Repetitions in random order, each after a warm-up, so that no case
+            # gains or loses by when it runs.
+            run_args=(--benchmark_repetitions=7 --benchmark_min_time=0.1 --benchmark_min_warmup_time=0.05
+                      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true)
+            report_args=(--readme README.md)
+        fi
+        mkdir -p "$out"
+        # One core, so that the cases don't move between caches.
+        pin=()
+        if command -v taskset >/dev/null 2>&1; then
+            pin=(taskset -c 1)
+        fi
+        "${pin[@]}" build/bench/bench/bench_argtostring "${run_args[@]}" \
+            --benchmark_out="$out/results.json" --benchmark_out_format=json
+        python3 bench/report.py "$out/results.json" "$out" "${report_args[@]}"
         ;;
     abi-baseline)
         ensure "${base_packages[@]}" "${test_packages[@]}"
