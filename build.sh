@@ -27,7 +27,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 
-base_packages=(cmake ninja-build g++ pkg-config qtbase5-dev)
+# make as well as ninja: projects that build against LanyardArgs with plain
+# `cmake -S . -B build` get the Unix Makefiles generator.
+base_packages=(cmake ninja-build make g++ pkg-config qtbase5-dev)
 # What the tests use beyond a build: binutils (nm, readelf) and libabigail.
 test_packages=(binutils abigail-tools)
 
