@@ -11,6 +11,7 @@ benchmark-results markers is replaced by the same report.
 
 import argparse
 import json
+import math
 import os
 import platform
 import re
@@ -197,46 +198,66 @@ def fit_table(fits):
     return out
 
 
-GAP_REASONS = [
-    "- Why: the memcpy bound copies the UTF-16 bytes without looking at them. The conversion reads every "
-    "unit, branches on its range and writes one to four bytes; and `QString::toStdString`, which the "
-    "library is defined to call, first encodes into a `QByteArray` sized for the worst case (three bytes "
-    "a unit) and then copies the UTF-8 into the `std::string`: a second pass and a second allocation. "
-    "Qt encodes runs of ASCII with SIMD instructions, which is why the ASCII gap is the smallest.",
-    "- Where ICU comes out ahead, it is for the same reason: after a counting pass, `u_strToUTF8` writes "
-    "straight into a `std::string` of the exact size, with no intermediate buffer to allocate, fill and copy. "
-    "Above glibc's mmap threshold (128 KiB at first) Qt's worst-case buffer is also mapped and unmapped "
-    "anew on each call, which shows at 64 Ki units, where the buffer is 192 KiB.",
-    "- utf8cpp appends byte by byte through `std::back_inserter`, growing the string as it goes.",
-    "- The per-element loop allocates for every element, where `QStringList::join` reserves the whole "
-    "text once.",
-]
+BOUND_REASON = (
+    "- Why the bound is faster: it copies the UTF-16 bytes without looking at them. The conversion reads "
+    "every unit, branches on its range and writes one to four bytes; and `QString::toStdString`, which the "
+    "library is defined to call, first encodes into a `QByteArray` sized for the worst case (three bytes a "
+    "unit) and then copies the UTF-8 into the `std::string`: a second pass and a second allocation. Qt "
+    "encodes runs of ASCII with SIMD instructions, which is why the ASCII gap is the smallest.")
+PEER_REASON = (
+    "- Why a peer comes out ahead there: both peers write into the `std::string` itself, ICU's `u_strToUTF8` "
+    "after a counting pass into one of the exact size, utf8cpp by appending; Qt's `toStdString` goes through "
+    "an intermediate `QByteArray`, one more allocation and one more copy. That shows most on short texts, "
+    "where the allocations are most of the cost, and above glibc's mmap threshold (128 KiB at first), where "
+    "Qt's worst-case buffer is mapped and unmapped anew on each call, as at 64 Ki units, where it is 128 to "
+    "192 KiB.")
+
+
+def library_vs_inline(runs):
+    """One line on how the library's times compare with the inline expression's."""
+    ratios = []
+    for name, run in runs.items():
+        for kind in ("text", "list", "list_wide"):
+            prefix = f"{kind}/library/"
+            if name.startswith(prefix):
+                other = runs.get(f"{kind}/inline_qt/" + name[len(prefix):])
+                if other and seconds(other) > 0:
+                    ratios.append(seconds(run) / seconds(other))
+    if not ratios:
+        return []
+    mean = math.exp(sum(math.log(r) for r in ratios) / len(ratios))
+    return [f"**Library against inline Qt**: over all {len(ratios)} cases, the time through the library "
+            f"divided by the inline expression's has a geometric mean of {mean:.3f} (lowest {min(ratios):.2f}, "
+            f"highest {max(ratios):.2f}). Both run the same Qt code; the spread is the noise of single cases.", ""]
 
 
 def gaps(runs):
-    """The measured gaps to a peer or to the bandwidth bound, at the largest size."""
+    """The measured gaps to a peer (where one is more than 5 % faster) and to the bandwidth bound."""
     out = []
+    peer_ahead = False
     for mix in MIXES:
-        sizes = sizes_of(runs, f"text/library/{mix}")
+        sizes = [n for n in sizes_of(runs, f"text/library/{mix}") if n > 0]
         if not sizes:
             continue
+        for n in sizes:
+            lib = runs.get(f"text/library/{mix}/{n}")
+            for impl in ("icu", "utf8cpp"):
+                run = runs.get(f"text/{impl}/{mix}/{n}")
+                if lib and run and seconds(run) * 1.05 < seconds(lib):
+                    peer_ahead = True
+                    out.append(f"- {MIX_TITLES[mix]}, {human_size(n)} units: {IMPL_TITLES[impl]} takes "
+                               f"{human_time(seconds(run))}, the library {human_time(seconds(lib))} "
+                               f"({seconds(lib) / seconds(run):.2f}×).")
         n = sizes[-1]
-        lib = runs.get(f"text/library/{mix}/{n}")
-        best = None
-        for impl in ("icu", "utf8cpp"):
-            run = runs.get(f"text/{impl}/{mix}/{n}")
-            if run and lib and seconds(run) < seconds(lib) and (best is None or seconds(run) < seconds(best[1])):
-                best = (impl, run)
-        bound = runs.get(f"text/memcpy/{mix}/{n}")
-        parts = []
-        if best:
-            parts.append(f"{IMPL_TITLES[best[0]]} takes {human_time(seconds(best[1]))} where the library takes "
-                         f"{human_time(seconds(lib))} ({seconds(lib) / seconds(best[1]):.2f}×)")
-        if bound and lib:
-            parts.append(f"the memcpy bound is {seconds(lib) / seconds(bound):.1f}× faster than the library")
-        if parts:
-            out.append(f"- {MIX_TITLES[mix]}, {human_size(n)} units: " + "; ".join(parts) + ".")
-    return out + GAP_REASONS if out else out
+        lib, bound = runs.get(f"text/library/{mix}/{n}"), runs.get(f"text/memcpy/{mix}/{n}")
+        if lib and bound:
+            out.append(f"- {MIX_TITLES[mix]}, {human_size(n)} units: the memcpy bound takes "
+                       f"{human_time(seconds(bound))}, {seconds(lib) / seconds(bound):.1f}× less than the library.")
+    if out:
+        out.append(BOUND_REASON)
+    if peer_ahead:
+        out.append(PEER_REASON)
+    return out
 
 
 def chart(runs, outdir):
@@ -284,10 +305,11 @@ def main():
     png = chart(runs, args.outdir)
 
     report = [f"Measured on {machine_line(context, runs)}.", ""]
-    report += text_tables(runs) + list_tables(runs) + fit_table(fits)
+    report += library_vs_inline(runs) + text_tables(runs) + list_tables(runs) + fit_table(fits)
     gap_lines = gaps(runs)
     if gap_lines:
-        report += ["**Gaps at the largest size**\n"] + gap_lines + [""]
+        report += ["**Gaps**: where a peer is more than 5 % faster than the library, and the bandwidth bound "
+                   "at the largest size\n"] + gap_lines + [""]
     with open(os.path.join(args.outdir, "results.md"), "w", encoding="utf-8") as f:
         f.write("\n".join(report))
 
