@@ -16,8 +16,10 @@
 #                                 chart and table to bench/results/ and the
 #                                 README; --quick runs each case once, briefly,
 #                                 and writes to build/bench/quick/ only
-#   ./build.sh abi-baseline       rewrite abi/ from the default build, after an
-#                                 ABI change made on purpose
+#   ./build.sh abi-baseline [KIND]
+#                                 after an ABI change made on purpose, rewrite
+#                                 the baseline in abi/ from the default build
+#                                 (x86_64) or the i386 one
 #
 # Each verb first installs the Debian packages it needs that are missing
 # (through sudo when not run as root). Builds go to build/<KIND>. With
@@ -128,8 +130,10 @@ case "$verb" in
         python3 bench/report.py "$out/results.json" "$out" "${report_args[@]}"
         ;;
     abi-baseline)
-        ensure "${base_packages[@]}" "${test_packages[@]}"
-        configure_and_build default --target abi_baseline
+        kind=${1:-default}
+        read -r -a packages <<<"$(packages_for "$kind")"
+        ensure "${packages[@]}"
+        configure_and_build "$kind" --target abi_baseline
         git --no-pager diff --stat -- abi/ || true
         ;;
     *)
