@@ -45,7 +45,6 @@ for arch in "${foreign_archs[@]}"; do
 done
 
 echo "ensure-packages: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends "${missing[@]}"
