@@ -1,16 +1,113 @@
 #include <LanyardArgs.h>
 
+#include <QtCore/QArrayData>
+#include <QtCore/QByteArray>
+#include <QtCore/QStringView>
+
+#include <limits>
+#include <new>
+
 namespace Kestrio {
 namespace Lanyard {
 namespace details {
 
+namespace {
+
+// Qt 5's UTF-8 encoder starts from a QByteArray of three bytes per UTF-16
+// unit, and a QByteArray's block (its QArrayData header, the bytes and a
+// terminating zero) holds at most INT_MAX bytes. Past this many units Qt
+// raises std::bad_alloc at once, whatever memory is free.
+constexpr qint64 maxUnitsInOneGo = (qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData)) - 1) / 3;
+
+// Longer texts go through the same encoder in pieces of at most this many
+// units, 3 MiB of UTF-8 at the most.
+constexpr qsizetype pieceUnits = qsizetype(1) << 20;
+
+// Calls encode(piece) for consecutive pieces of text. A piece never ends on a
+// high surrogate: alone at a piece's end it would become '?' even when the
+// next piece starts with its low half. Every other unit's encoding depends
+// on the unit alone, so the pieces give the bytes of the whole text.
+template <typename Encode>
+void forEachPiece(QStringView text, Encode encode)
+{
+    while (!text.isEmpty()) {
+        qsizetype units = qMin(text.size(), pieceUnits);
+        if (units < text.size() && text.at(units - 1).isHighSurrogate())
+            --units;
+        encode(text.left(units));
+        text = text.mid(units);
+    }
+}
+
+quint64 utf8Length(QStringView text)
+{
+    quint64 length = 0;
+    forEachPiece(text, [&length](QStringView piece) { length += quint64(piece.toUtf8().size()); });
+    return length;
+}
+
+void appendUtf8(std::string &out, QStringView text)
+{
+    forEachPiece(text, [&out](QStringView piece) {
+        const QByteArray utf8 = piece.toUtf8();
+        out.append(utf8.constData(), std::size_t(utf8.size()));
+    });
+}
+
+// The result is reserved at its exact length, measured by a first pass, so
+// that it is the only large block the conversion holds. A length that no
+// std::string can hold (past a 32-bit address space) is exhausted memory.
+std::string reservedResult(quint64 length)
+{
+    std::string result;
+    if (length > quint64(result.max_size()))
+        throw std::bad_alloc();
+    result.reserve(std::size_t(length));
+    return result;
+}
+
+std::string longTextToStdString(QStringView text)
+{
+    std::string result = reservedResult(utf8Length(text));
+    appendUtf8(result, text);
+    return result;
+}
+
+// The same bytes as encoding the joined text: the separator is a character
+// of its own between every two elements, so no surrogate pair forms across
+// an element's edge, and a lone surrogate at an edge stays lone.
+std::string longListToStdString(const QStringList &values)
+{
+    quint64 length = quint64(values.size() - 1);
+    for (const QString &value : values)
+        length += utf8Length(value);
+    std::string result = reservedResult(length);
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            result += ';';
+        appendUtf8(result, values.at(i));
+    }
+    return result;
+}
+
+} // namespace
+
 std::string ArgToString(const QString &value)
 {
+    if (value.size() > maxUnitsInOneGo)
+        return longTextToStdString(value);
     return value.toStdString();
 }
 
 std::string ArgToString(const QStringList &values)
 {
+    // The joined length, counted without the int overflow of Qt's join.
+    qint64 joinedUnits = values.isEmpty() ? 0 : values.size() - 1;
+    for (const QString &value : values)
+        joinedUnits += value.size();
+    if (joinedUnits > maxUnitsInOneGo)
+        return longListToStdString(values);
+
     // Made on every call: a static separator would give the library global
     // data and a constructor that runs when the library is loaded.
     const QString separator(QLatin1Char(';'));
