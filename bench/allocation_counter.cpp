@@ -1,6 +1,6 @@
 #include "allocation_counter.h"
 
-#include "../tests/glibc_allocator.h"
+#include "glibc_allocator.h"
 
 #include <malloc.h>
 

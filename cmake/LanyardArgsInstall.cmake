@@ -1,29 +1,33 @@
-# Install rules: the library, its headers, a CMake package and a pkg-config
-# file. Callers include <LanyardArgs.h>; both the imported target and the
-# pkg-config file add <includedir>/LanyardArgs to their include path.
+# Install rules, in two components:
+#   Runtime      what a program needs to run: the library file (and its
+#                SONAME link), or the DLL on Windows;
+#   Development  what a build needs: the development link or the import
+#                library, the headers, the CMake package, the pkg-config file.
+# A plain `cmake --install` installs both.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(LANYARDARGS_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/LanyardArgs"
     CACHE STRING "Where the CMake package goes, relative to the prefix")
-set(LANYARDARGS_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/LanyardArgs")
 
 install(TARGETS LanyardArgs
     EXPORT LanyardArgsTargets
-    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
-    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT Runtime
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Runtime NAMELINK_COMPONENT Development
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Development)
 
 install(FILES
         "${PROJECT_SOURCE_DIR}/include/LanyardArgs.h"
         "${PROJECT_BINARY_DIR}/src/include/lanyardargs_export.h"
-    DESTINATION "${LANYARDARGS_INSTALL_INCLUDEDIR}")
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/LanyardArgs"
+    COMPONENT Development)
 
 install(EXPORT LanyardArgsTargets
     NAMESPACE Kestrio::
     FILE LanyardArgsTargets.cmake
-    DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}")
+    DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}"
+    COMPONENT Development)
 
 configure_package_config_file(
     "${CMAKE_CURRENT_LIST_DIR}/LanyardArgsConfig.cmake.in"
@@ -35,10 +39,14 @@ write_basic_package_version_file(
 install(FILES
         "${PROJECT_BINARY_DIR}/LanyardArgsConfig.cmake"
         "${PROJECT_BINARY_DIR}/LanyardArgsConfigVersion.cmake"
-    DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}")
+    DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}"
+    COMPONENT Development)
 
-# pkg-config: every path relative to the .pc file's own folder, so that the
-# installed tree can be moved.
+# pkg-config: paths relative to the .pc file's own folder, so that the
+# installed tree can be moved. An absolute LIBDIR or INCLUDEDIR is written
+# as it is; with an absolute LIBDIR the .pc file can't find the prefix from
+# its own place, so the prefix is written out too and the tree no longer
+# moves.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
     set(LANYARDARGS_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
@@ -46,7 +54,15 @@ else()
     string(REGEX REPLACE "/$" "" relative_prefix "${relative_prefix}")
     set(LANYARDARGS_PC_PREFIX "\${pcfiledir}/${relative_prefix}")
 endif()
+foreach(dir LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+        set(LANYARDARGS_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+    else()
+        set(LANYARDARGS_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    endif()
+endforeach()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/LanyardArgs.pc.in"
     "${PROJECT_BINARY_DIR}/LanyardArgs.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/LanyardArgs.pc"
-    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
+    COMPONENT Development)

@@ -4,6 +4,10 @@
 //
 //     #include <LanyardArgs.h>
 //
+// or, with the include folder above it on the path (as /usr/include is),
+//
+//     #include <LanyardArgs/LanyardArgs.h>
+//
 // Both functions are pure: the result depends on the argument alone, the
 // library keeps no state between calls, and any number of threads may call
 // either function at the same time, on the same argument too, as long as no
@@ -19,12 +23,20 @@
 #ifndef LANYARDARGS_H
 #define LANYARDARGS_H
 
-#include <lanyardargs_export.h>
+// Quoted: found beside this header in either include style.
+#include "lanyardargs_export.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <string>
+
+// The functions return libstdc++'s C++11 std::string, as Debian's Qt 5 is
+// built. A caller built with the old one would link against names that
+// the library does not export.
+#if defined(__GLIBCXX__) && defined(_GLIBCXX_USE_CXX11_ABI) && !_GLIBCXX_USE_CXX11_ABI
+#error "LanyardArgs needs libstdc++'s C++11 std::string ABI: build without -D_GLIBCXX_USE_CXX11_ABI=0"
+#endif
 
 namespace Kestrio {
 namespace Lanyard {
@@ -36,8 +48,10 @@ namespace details {
  * Every character is carried over unchanged: nothing is trimmed, escaped,
  * quoted, normalised or cut, and U+0000 becomes a zero byte inside the
  * result. A null and an empty QString both give an empty string. The
- * length of the result counts bytes, not characters. An unpaired surrogate
- * is encoded the way Qt's UTF-8 encoder encodes it (Qt 5.15 writes '?').
+ * length of the result counts bytes, not characters; the library sets no
+ * limit on it. An unpaired surrogate is encoded the way Qt's UTF-8 encoder
+ * encodes it (Qt 5.15 writes '?'). Texts too long for Qt to convert in one
+ * go are converted in pieces by the same encoder, with the same result.
  *
  * Any thread may call this function. The only failure is exhausted memory,
  * which reaches the caller as std::bad_alloc; nothing stays allocated then.

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named on the command line that are not
-# installed yet, and nothing else. Runs apt-get update first, once, and only
-# when something is missing. Needs root, or sudo.
+# installed yet, and nothing else: when all are there it runs no apt-get at
+# all. Otherwise it runs apt-get update first, once. Needs root, or sudo.
 #
 #   scripts/ensure-packages.sh cmake g++ qtbase5-dev 'qtbase5-dev:i386'
 #
-# A package of a foreign architecture (name:arch) enables that architecture
-# in dpkg first.
+# A name without an architecture means the machine's own (or an
+# architecture-independent package); name:arch means that architecture, which
+# is enabled in dpkg first. Packages of another architecture come beside the
+# native ones, never instead: if afterwards any named package is not
+# installed (apt may replace qtbase5-dev by qtbase5-dev:i386), it stops with
+# an error.
 set -euo pipefail
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
@@ -14,11 +18,20 @@ if ! command -v dpkg-query >/dev/null 2>&1; then
     exit 0
 fi
 
+native=$(dpkg --print-architecture)
+
+# is_installed NAME[:ARCH]
+is_installed() {
+    local name=${1%%:*} arch=$native
+    case "$1" in *:*) arch=${1##*:} ;; esac
+    dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$name" 2>/dev/null |
+        grep -q -x -E "($arch|all) installed"
+}
+
 missing=()
 foreign_archs=()
 for package in "$@"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    if [ "$status" != "installed" ]; then
+    if ! is_installed "$package"; then
         missing+=("$package")
         case "$package" in
             *:*) foreign_archs+=("${package##*:}") ;;
@@ -36,7 +49,6 @@ if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo)
 fi
 
-native=$(dpkg --print-architecture)
 for arch in "${foreign_archs[@]}"; do
     if [ "$arch" != "$native" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
         echo "ensure-packages: enabling the $arch architecture"
@@ -48,3 +60,10 @@ echo "ensure-packages: installing ${missing[*]}"
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+for package in "$@"; do
+    if ! is_installed "$package"; then
+        echo "ensure-packages: after installing ${missing[*]}, $package is not installed" >&2
+        exit 1
+    fi
+done

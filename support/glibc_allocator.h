@@ -1,8 +1,8 @@
 // glibc's own allocator entry points, for executables that replace malloc,
 // calloc, realloc and free and forward to them.
 
-#ifndef LANYARDARGS_TESTS_GLIBC_ALLOCATOR_H
-#define LANYARDARGS_TESTS_GLIBC_ALLOCATOR_H
+#ifndef LANYARDARGS_SUPPORT_GLIBC_ALLOCATOR_H
+#define LANYARDARGS_SUPPORT_GLIBC_ALLOCATOR_H
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
-// A UTF-8 encoder written from the definition of UTF-8 and UTF-16
-// (Unicode, chapter 3; RFC 3629 and RFC 2781), independent of Qt's encoder.
-// The tests use it as the oracle for well-formed text.
+// A UTF-8 encoder written from the definition of UTF-8 (Unicode, chapter 3;
+// RFC 3629), independent of Qt's encoder; only the pairing of surrogates is
+// QChar's. The tests use it as the oracle for well-formed text.
 
-#ifndef LANYARDARGS_TESTS_UTF8REFERENCE_H
-#define LANYARDARGS_TESTS_UTF8REFERENCE_H
+#ifndef LANYARDARGS_SUPPORT_UTF8REFERENCE_H
+#define LANYARDARGS_SUPPORT_UTF8REFERENCE_H
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -32,9 +32,6 @@ inline void appendCodePoint(std::string &out, char32_t codePoint)
     }
 }
 
-inline bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-inline bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // Encodes UTF-16 code units as UTF-8. Returns false, leaving `out`
 // incomplete, at the first unpaired surrogate: the encoding of ill-formed
 // UTF-16 is Qt's to decide, not this oracle's.
@@ -42,12 +39,11 @@ inline bool encode(const char16_t *units, std::size_t count, std::string &out)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const char16_t unit = units[i];
-        if (isHighSurrogate(unit)) {
-            if (i + 1 == count || !isLowSurrogate(units[i + 1]))
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 == count || !QChar::isLowSurrogate(units[i + 1]))
                 return false;
-            const char16_t low = units[++i];
-            appendCodePoint(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
-        } else if (isLowSurrogate(unit)) {
+            appendCodePoint(out, QChar::surrogateToUcs4(unit, units[++i]));
+        } else if (QChar::isLowSurrogate(unit)) {
             return false;
         } else {
             appendCodePoint(out, unit);

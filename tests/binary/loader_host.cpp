@@ -1,13 +1,23 @@
-// A host program that is not linked with the library: it opens the library
-// by path, as a plug-in host would, resolves both functions by their
-// qualified (mangled) names and calls them.
+// A host program that is not linked with the library: it loads the library
+// by its path, as a plug-in host would, resolves both functions by their
+// exported (mangled) names and calls them, then unloads it; three times.
 //
-//     loader_host /path/to/libLanyardArgs.so.1
+//     lanyardargs_loader_host /path/to/libLanyardArgs.so.1
+//     lanyardargs_loader_host C:/path/to/LanyardArgs.dll
+//
+// The names come from the build, LANYARDARGS_TEXT_SYMBOL and
+// LANYARDARGS_LIST_SYMBOL, from the same list the exports test checks.
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <QtCore/QFile>
+
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -16,11 +26,6 @@ namespace {
 
 using TextFunction = std::string (*)(const QString &);
 using ListFunction = std::string (*)(const QStringList &);
-
-// The names as the Itanium C++ ABI mangles them; libstdc++'s std::string
-// adds its ABI tag, B5cxx11 ([abi:cxx11]).
-const char textSymbol[] = "_ZN7Kestrio7Lanyard7details11ArgToStringB5cxx11ERK7QString";
-const char listSymbol[] = "_ZN7Kestrio7Lanyard7details11ArgToStringB5cxx11ERK11QStringList";
 
 int failures = 0;
 
@@ -32,30 +37,68 @@ void check(bool ok, const char *what)
     }
 }
 
-template <typename Function>
-Function resolve(void *library, const char *symbol)
+#ifdef _WIN32
+using Library = HMODULE;
+
+Library load(const QString &path)
+{
+    const Library library = LoadLibraryW(reinterpret_cast<const wchar_t *>(path.utf16()));
+    if (!library)
+        std::fprintf(stderr, "LoadLibraryW(%s): error %lu\n", qPrintable(path), GetLastError());
+    return library;
+}
+
+void *resolve(Library library, const char *symbol)
+{
+    void *address = reinterpret_cast<void *>(GetProcAddress(library, symbol));
+    if (!address)
+        std::fprintf(stderr, "GetProcAddress(%s): error %lu\n", symbol, GetLastError());
+    return address;
+}
+
+bool unload(Library library)
+{
+    return FreeLibrary(library) != 0;
+}
+#else
+using Library = void *;
+
+Library load(const QString &path)
+{
+    const Library library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        std::fprintf(stderr, "dlopen(%s): %s\n", qPrintable(path), dlerror());
+    return library;
+}
+
+void *resolve(Library library, const char *symbol)
 {
     dlerror();
     void *address = dlsym(library, symbol);
     if (const char *error = dlerror())
         std::fprintf(stderr, "dlsym(%s): %s\n", symbol, error);
-    return reinterpret_cast<Function>(address);
+    return address;
 }
 
-// One load, use and unload of the library.
-void loadAndCall(const char *path)
+bool unload(Library library)
 {
-    void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    return dlclose(library) == 0;
+}
+#endif
+
+// One load, use and unload of the library.
+void loadAndCall(const QString &path)
+{
+    const Library library = load(path);
     if (!library) {
-        std::fprintf(stderr, "dlopen(%s): %s\n", path, dlerror());
         ++failures;
         return;
     }
 
-    const auto text = resolve<TextFunction>(library, textSymbol);
-    const auto list = resolve<ListFunction>(library, listSymbol);
-    check(text != nullptr, "the text function resolves by its qualified name");
-    check(list != nullptr, "the list function resolves by its qualified name");
+    const auto text = reinterpret_cast<TextFunction>(resolve(library, LANYARDARGS_TEXT_SYMBOL));
+    const auto list = reinterpret_cast<ListFunction>(resolve(library, LANYARDARGS_LIST_SYMBOL));
+    check(text != nullptr, "the text function resolves by its exported name");
+    check(list != nullptr, "the list function resolves by its exported name");
     if (text && list) {
         const QString euro(QChar(0x20AC));
         check(text(QString()).empty(), "a null text gives an empty string");
@@ -66,7 +109,7 @@ void loadAndCall(const char *path)
               "a list is joined by ;");
     }
 
-    check(dlclose(library) == 0, "dlclose succeeds");
+    check(unload(library), "the library unloads");
 }
 
 } // namespace
@@ -77,9 +120,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
         return 2;
     }
+    const QString path = QString::fromLocal8Bit(argv[1]);
     // The library has no load or unload work: it can come and go repeatedly.
     for (int round = 0; round < 3; ++round)
-        loadAndCall(argv[1]);
+        loadAndCall(path);
     if (failures == 0)
         std::puts("loader host: both functions resolved and called");
     return failures == 0 ? 0 : 1;

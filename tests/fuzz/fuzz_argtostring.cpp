@@ -8,7 +8,7 @@
 // ill-formed text against Qt's own conversion, and the list against a join
 // of the elements' encodings made here.
 
-#include "../utf8reference.h"
+#include "utf8reference.h"
 
 #include <LanyardArgs.h>
 

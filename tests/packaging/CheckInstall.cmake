@@ -1,43 +1,75 @@
-# Checks an installed tree: the files a consumer needs are there, the
-# library's links are links, and the library carries no RPATH or RUNPATH.
+# Checks the installed tree: exactly the expected files, a component
+# install of Runtime or Development gives exactly its share, and on ELF the
+# library's links are links and it carries its SONAME and no RPATH.
 #
-#   cmake -DPREFIX=<dir> -DLIBDIR=<lib> -DINCLUDEDIR=<include> -DREADELF=<readelf> -P CheckInstall.cmake
+#   cmake -DBUILD=<build dir> -DPREFIX=<full install> -DCONFIG=<config>
+#         -DRUNTIME=<path;...> -DDEVELOPMENT=<path;...> [-DREADELF=<readelf>
+#         -DLIBRARY=<real file> -DSONAME=<name>] -P CheckInstall.cmake
+#
+# Paths are relative to the prefix; <config> in a path stands for the
+# configuration's name as the CMake package files carry it.
 
-set(lib "${PREFIX}/${LIBDIR}")
-set(files
-    "${lib}/libLanyardArgs.so.1.0.0"
-    "${PREFIX}/${INCLUDEDIR}/LanyardArgs/LanyardArgs.h"
-    "${PREFIX}/${INCLUDEDIR}/LanyardArgs/lanyardargs_export.h"
-    "${lib}/cmake/LanyardArgs/LanyardArgsConfig.cmake"
-    "${lib}/cmake/LanyardArgs/LanyardArgsConfigVersion.cmake"
-    "${lib}/cmake/LanyardArgs/LanyardArgsTargets.cmake"
-    "${lib}/pkgconfig/LanyardArgs.pc")
-foreach(file IN LISTS files)
-    if(NOT EXISTS "${file}")
-        message(FATAL_ERROR "not installed: ${file}")
+if(CONFIG)
+    string(TOLOWER "${CONFIG}" config)
+else()
+    set(config noconfig)
+endif()
+string(REPLACE "<config>" "${config}" RUNTIME "${RUNTIME}")
+string(REPLACE "<config>" "${config}" DEVELOPMENT "${DEVELOPMENT}")
+
+function(check_files prefix expected what)
+    file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
+    list(SORT found)
+    list(SORT expected)
+    if(NOT found STREQUAL expected)
+        set(extra ${found})
+        set(missing ${expected})
+        if(expected)
+            list(REMOVE_ITEM extra ${expected})
+        endif()
+        if(found)
+            list(REMOVE_ITEM missing ${found})
+        endif()
+        message(FATAL_ERROR "${what} in ${prefix}:\n  not expected: ${extra}\n  missing: ${missing}")
     endif()
+endfunction()
+
+check_files("${PREFIX}" "${RUNTIME};${DEVELOPMENT}" "the full install")
+foreach(component Runtime Development)
+    set(prefix "${PREFIX}-${component}")
+    file(REMOVE_RECURSE "${prefix}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${prefix}"
+            --config "${CONFIG}" --component ${component}
+        OUTPUT_QUIET RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cmake --install --component ${component} failed")
+    endif()
+    string(TOUPPER "${component}" upper)
+    check_files("${prefix}" "${${upper}}" "the ${component} component")
 endforeach()
 
-foreach(link libLanyardArgs.so.1 libLanyardArgs.so)
-    if(NOT IS_SYMLINK "${lib}/${link}")
-        message(FATAL_ERROR "${lib}/${link} is not a symbolic link")
+if(READELF)
+    get_filename_component(lib "${PREFIX}/${LIBRARY}" DIRECTORY)
+    file(REAL_PATH "${PREFIX}/${LIBRARY}" real)
+    foreach(path IN LISTS RUNTIME DEVELOPMENT)
+        get_filename_component(name "${path}" NAME)
+        if(name MATCHES "^lib.*\\.so[.0-9]*$" AND NOT path STREQUAL LIBRARY)
+            file(REAL_PATH "${PREFIX}/${path}" target)
+            if(NOT IS_SYMLINK "${PREFIX}/${path}" OR NOT target STREQUAL real)
+                message(FATAL_ERROR "${PREFIX}/${path} is not a link to ${real}")
+            endif()
+        endif()
+    endforeach()
+    execute_process(COMMAND "${READELF}" -d "${real}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "readelf failed")
     endif()
-    file(REAL_PATH "${lib}/${link}" target)
-    file(REAL_PATH "${lib}/libLanyardArgs.so.1.0.0" real)
-    if(NOT target STREQUAL real)
-        message(FATAL_ERROR "${lib}/${link} points to ${target}")
+    if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)[^\n]*")
+        message(FATAL_ERROR "the installed library carries ${CMAKE_MATCH_0}")
     endif()
-endforeach()
-
-execute_process(COMMAND "${READELF}" -d "${lib}/libLanyardArgs.so.1.0.0"
-    OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "readelf failed")
+    string(REPLACE "." "\\." soname_regex "${SONAME}")
+    if(NOT dynamic MATCHES "Library soname: \\[${soname_regex}\\]")
+        message(FATAL_ERROR "the installed library's SONAME is not ${SONAME}")
+    endif()
 endif()
-if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)[^\n]*")
-    message(FATAL_ERROR "the installed library carries ${CMAKE_MATCH_0}")
-endif()
-if(NOT dynamic MATCHES "Library soname: \\[libLanyardArgs\\.so\\.1\\]")
-    message(FATAL_ERROR "the installed library's SONAME is not libLanyardArgs.so.1")
-endif()
-message(STATUS "installed tree in ${PREFIX} is complete")
+message(STATUS "the installed tree in ${PREFIX} and its components are complete")

@@ -166,11 +166,6 @@ Outcome callWithFailure(const Argument &argument, const std::string &expected, l
 std::string oracle(const QString &value) { return Utf8Reference::encode(value); }
 std::string oracle(const QStringList &values) { return Utf8Reference::join(values); }
 
-QString repeated(QChar character, int times)
-{
-    return QString(times, character);
-}
-
 } // namespace
 
 class TestAllocFailure : public QObject
@@ -222,8 +217,8 @@ void TestAllocFailure::failEachAllocationInTurn(const Argument &argument)
 void TestAllocFailure::text_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::newRow("100 x U+20AC") << repeated(QChar(0x20AC), 100);
-    QTest::newRow("1000 x a") << repeated(QLatin1Char('a'), 1000);
+    QTest::newRow("100 x U+20AC") << QString(100, QChar(0x20AC));
+    QTest::newRow("1000 x a") << QString(1000, QLatin1Char('a'));
 }
 
 void TestAllocFailure::text()
@@ -235,9 +230,9 @@ void TestAllocFailure::text()
 void TestAllocFailure::list_data()
 {
     QTest::addColumn<QStringList>("values");
-    const QString euros = repeated(QChar(0x20AC), 100);
+    const QString euros = QString(100, QChar(0x20AC));
     QTest::newRow("3 x (100 x U+20AC)") << QStringList{euros, euros, euros};
-    QTest::newRow("distinct, with empty") << QStringList{euros, QString(), repeated(QLatin1Char('x'), 50)};
+    QTest::newRow("distinct, with empty") << QStringList{euros, QString(), QString(50, QLatin1Char('x'))};
 }
 
 void TestAllocFailure::list()

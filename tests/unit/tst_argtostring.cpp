@@ -11,14 +11,10 @@ using Kestrio::Lanyard::details::ArgToString;
 
 namespace {
 
-QString fromUtf16(std::initializer_list<char16_t> units)
+// The code units as they are: QString::fromUtf16 would drop a leading BOM.
+QString textOfUnits(std::initializer_list<char16_t> units)
 {
     return QString(reinterpret_cast<const QChar *>(units.begin()), int(units.size()));
-}
-
-QByteArray bytesOf(const std::string &s)
-{
-    return QByteArray(s.data(), int(s.size()));
 }
 
 } // namespace
@@ -46,19 +42,19 @@ void TestArgToString::text_data()
     QTest::newRow("null") << QString() << QByteArray();
     QTest::newRow("empty") << QString(QLatin1String("")) << QByteArray();
     QTest::newRow("abc") << QStringLiteral("abc") << QByteArray::fromHex("616263");
-    QTest::newRow("U+00E9") << fromUtf16({0x00E9}) << QByteArray::fromHex("c3a9");
-    QTest::newRow("U+20AC") << fromUtf16({0x20AC}) << QByteArray::fromHex("e282ac");
-    QTest::newRow("U+1F600 pair") << fromUtf16({0xD83D, 0xDE00}) << QByteArray::fromHex("f09f9880");
-    QTest::newRow("1- to 2-byte") << fromUtf16({0x7F, 0x80}) << QByteArray::fromHex("7fc280");
-    QTest::newRow("2- to 3-byte") << fromUtf16({0x7FF, 0x800}) << QByteArray::fromHex("dfbfe0a080");
-    QTest::newRow("3- to 4-byte") << fromUtf16({0xFFFF, 0xD800, 0xDC00}) << QByteArray::fromHex("efbfbff0908080");
-    QTest::newRow("U+10FFFF") << fromUtf16({0xDBFF, 0xDFFF}) << QByteArray::fromHex("f48fbfbf");
+    QTest::newRow("U+00E9") << textOfUnits({0x00E9}) << QByteArray::fromHex("c3a9");
+    QTest::newRow("U+20AC") << textOfUnits({0x20AC}) << QByteArray::fromHex("e282ac");
+    QTest::newRow("U+1F600 pair") << textOfUnits({0xD83D, 0xDE00}) << QByteArray::fromHex("f09f9880");
+    QTest::newRow("1- to 2-byte") << textOfUnits({0x7F, 0x80}) << QByteArray::fromHex("7fc280");
+    QTest::newRow("2- to 3-byte") << textOfUnits({0x7FF, 0x800}) << QByteArray::fromHex("dfbfe0a080");
+    QTest::newRow("3- to 4-byte") << textOfUnits({0xFFFF, 0xD800, 0xDC00}) << QByteArray::fromHex("efbfbff0908080");
+    QTest::newRow("U+10FFFF") << textOfUnits({0xDBFF, 0xDFFF}) << QByteArray::fromHex("f48fbfbf");
     QTest::newRow("semicolon") << QStringLiteral(";") << QByteArray::fromHex("3b");
-    QTest::newRow("inner U+0000") << fromUtf16({u'a', 0, u'b'}) << QByteArray::fromHex("610062");
-    QTest::newRow("only U+0000") << fromUtf16({0}) << QByteArray::fromHex("00");
+    QTest::newRow("inner U+0000") << textOfUnits({u'a', 0, u'b'}) << QByteArray::fromHex("610062");
+    QTest::newRow("only U+0000") << textOfUnits({0}) << QByteArray::fromHex("00");
     QTest::newRow("untrimmed") << QStringLiteral(" \tA b\n") << QByteArray::fromHex("20094120620a");
-    QTest::newRow("not normalised") << fromUtf16({u'e', 0x0301}) << QByteArray::fromHex("65cc81");
-    QTest::newRow("BOM kept") << fromUtf16({0xFEFF, u'x'}) << QByteArray::fromHex("efbbbf78");
+    QTest::newRow("not normalised") << textOfUnits({u'e', 0x0301}) << QByteArray::fromHex("65cc81");
+    QTest::newRow("BOM kept") << textOfUnits({0xFEFF, u'x'}) << QByteArray::fromHex("efbbbf78");
     QTest::newRow("quotes, escapes") << QStringLiteral("\"a\\b'") << QByteArray::fromHex("22615c6227");
 }
 
@@ -68,7 +64,7 @@ void TestArgToString::text()
     QFETCH(QByteArray, expected);
 
     const std::string result = ArgToString(value);
-    QCOMPARE(bytesOf(result), expected);
+    QCOMPARE(QByteArray::fromStdString(result), expected);
     QCOMPARE(result.size(), std::size_t(expected.size()));
     QCOMPARE(result, Utf8Reference::encode(value));
 }
@@ -77,12 +73,12 @@ void TestArgToString::illFormedText_data()
 {
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("lone high") << fromUtf16({0xD800});
-    QTest::newRow("lone low") << fromUtf16({0xDC00});
-    QTest::newRow("high at end") << fromUtf16({u'a', 0xDBFF});
-    QTest::newRow("low then high") << fromUtf16({0xDC00, 0xD800, u'b'});
-    QTest::newRow("high, high, low") << fromUtf16({0xD800, 0xD800, 0xDC00});
-    QTest::newRow("between text") << fromUtf16({0x20AC, 0xDFFF, 0x00E9});
+    QTest::newRow("lone high") << textOfUnits({0xD800});
+    QTest::newRow("lone low") << textOfUnits({0xDC00});
+    QTest::newRow("high at end") << textOfUnits({u'a', 0xDBFF});
+    QTest::newRow("low then high") << textOfUnits({0xDC00, 0xD800, u'b'});
+    QTest::newRow("high, high, low") << textOfUnits({0xD800, 0xD800, 0xDC00});
+    QTest::newRow("between text") << textOfUnits({0x20AC, 0xDFFF, 0x00E9});
 }
 
 void TestArgToString::illFormedText()
@@ -91,7 +87,7 @@ void TestArgToString::illFormedText()
     QVERIFY(!Utf8Reference::isWellFormed(value));
 
     // Ill-formed UTF-16 is encoded the way Qt encodes it.
-    QCOMPARE(bytesOf(ArgToString(value)), value.toUtf8());
+    QCOMPARE(QByteArray::fromStdString(ArgToString(value)), value.toUtf8());
 }
 
 void TestArgToString::list_data()
@@ -114,9 +110,9 @@ void TestArgToString::list_data()
     QTest::newRow("trailing empty") << QStringList{a, empty} << QByteArray("a;");
     QTest::newRow("a;b as one") << QStringList{QStringLiteral("a;b")} << QByteArray("a;b");
     QTest::newRow("a and b") << QStringList{a, b} << QByteArray("a;b");
-    QTest::newRow("non-ASCII") << QStringList{fromUtf16({0x00E9}), fromUtf16({0x20AC}), fromUtf16({0xD83D, 0xDE00})}
+    QTest::newRow("non-ASCII") << QStringList{textOfUnits({0x00E9}), textOfUnits({0x20AC}), textOfUnits({0xD83D, 0xDE00})}
                                << QByteArray::fromHex("c3a93be282ac3bf09f9880");
-    QTest::newRow("U+0000 element") << QStringList{fromUtf16({0}), a} << QByteArray::fromHex("003b61");
+    QTest::newRow("U+0000 element") << QStringList{textOfUnits({0}), a} << QByteArray::fromHex("003b61");
     QTest::newRow("same element twice") << QStringList{a, a} << QByteArray("a;a");
 }
 
@@ -126,7 +122,7 @@ void TestArgToString::list()
     QFETCH(QByteArray, expected);
 
     const std::string result = ArgToString(values);
-    QCOMPARE(bytesOf(result), expected);
+    QCOMPARE(QByteArray::fromStdString(result), expected);
     QCOMPARE(result, Utf8Reference::join(values));
 
     std::size_t expectedLength = values.isEmpty() ? 0 : std::size_t(values.size() - 1);
@@ -139,15 +135,15 @@ void TestArgToString::illFormedList()
 {
     // An unpaired surrogate at the end of one element and one at the start
     // of the next don't pair up across the separator.
-    const QStringList values{fromUtf16({u'x', 0xD800}), fromUtf16({0xDC00, u'y'}), fromUtf16({0xDFFF})};
-    QCOMPARE(bytesOf(ArgToString(values)), values.join(QLatin1Char(';')).toUtf8());
+    const QStringList values{textOfUnits({u'x', 0xD800}), textOfUnits({0xDC00, u'y'}), textOfUnits({0xDFFF})};
+    QCOMPARE(QByteArray::fromStdString(ArgToString(values)), values.join(QLatin1Char(';')).toUtf8());
 }
 
 void TestArgToString::argumentsStayShared()
 {
     // The arguments are only read: they are neither changed nor detached
     // from their other copies.
-    const QString text = fromUtf16({u'a', 0x20AC, u';'});
+    const QString text = textOfUnits({u'a', 0x20AC, u';'});
     const QString textCopy = text;
     ArgToString(text);
     QCOMPARE(text, textCopy);

@@ -19,14 +19,6 @@ namespace {
 constexpr int threadCount = 16;
 constexpr int callsPerThread = 2000;
 
-QString repeated(const QString &piece, int times)
-{
-    QString text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
 } // namespace
 
 class TestConcurrency : public QObject
@@ -46,8 +38,8 @@ void TestConcurrency::sameArgumentsFromManyThreads_data()
     // Short results stay in std::string's inline buffer; long ones need the heap.
     const QString euro(QChar(0x20AC));
     QTest::newRow("short") << QStringLiteral("a;b") << QStringList{QStringLiteral("a"), QString(), euro};
-    QTest::newRow("long") << repeated(euro + QStringLiteral("x\u00E9"), 300)
-                          << QStringList{repeated(euro, 100), QString(), repeated(QStringLiteral("ab"), 50), euro};
+    QTest::newRow("long") << QString(euro + QStringLiteral("x\u00E9")).repeated(300)
+                          << QStringList{euro.repeated(100), QString(), QStringLiteral("ab").repeated(50), euro};
 }
 
 void TestConcurrency::sameArgumentsFromManyThreads()

@@ -12,24 +12,18 @@ namespace {
 
 constexpr char32_t lastCodePoint = 0x10FFFF;
 
-bool isSurrogate(char32_t codePoint)
-{
-    return codePoint >= 0xD800 && codePoint <= 0xDFFF;
-}
-
-// The UTF-16 form of one scalar value, from the definition of UTF-16.
+// The UTF-16 form of one scalar value.
 QString textOf(char32_t codePoint)
 {
-    if (codePoint < 0x10000)
+    if (!QChar::requiresSurrogates(codePoint))
         return QString(QChar(ushort(codePoint)));
-    const char32_t offset = codePoint - 0x10000;
-    const QChar pair[2] = {QChar(ushort(0xD800 + (offset >> 10))), QChar(ushort(0xDC00 + (offset & 0x3FF)))};
+    const QChar pair[2] = {QChar(QChar::highSurrogate(codePoint)), QChar(QChar::lowSurrogate(codePoint))};
     return QString(pair, 2);
 }
 
 QByteArray hex(const std::string &bytes)
 {
-    return QByteArray(bytes.data(), int(bytes.size())).toHex(' ');
+    return QByteArray::fromStdString(bytes).toHex(' ');
 }
 
 } // namespace
@@ -50,7 +44,7 @@ void TestInputRange::everyScalarValue()
 {
     int checked = 0;
     for (char32_t codePoint = 0; codePoint <= lastCodePoint; ++codePoint) {
-        if (isSurrogate(codePoint))
+        if (QChar::isSurrogate(codePoint))
             continue;
         const std::string result = ArgToString(textOf(codePoint));
         const std::string expected = Utf8Reference::fromCodePoint(codePoint);
@@ -71,7 +65,7 @@ void TestInputRange::everyLoneSurrogate()
         const QString text = QChar(ushort(unit));
         const std::string result = ArgToString(text);
         const QByteArray expected = text.toUtf8();
-        if (QByteArray(result.data(), int(result.size())) != expected)
+        if (QByteArray::fromStdString(result) != expected)
             QFAIL(qPrintable(QStringLiteral("lone U+%1: %2, Qt gives %3")
                                  .arg(uint(unit), 4, 16)
                                  .arg(QString::fromLatin1(hex(result)), QString::fromLatin1(expected.toHex(' ')))));
@@ -83,7 +77,7 @@ void TestInputRange::everyScalarValueInOneList()
     QStringList values;
     std::string expected;
     for (char32_t codePoint = 0; codePoint <= lastCodePoint; ++codePoint) {
-        if (isSurrogate(codePoint))
+        if (QChar::isSurrogate(codePoint))
             continue;
         if (!values.isEmpty())
             expected += ';';

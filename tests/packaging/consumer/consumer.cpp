@@ -1,5 +1,9 @@
 // Exits 0 when one conversion of each kind gives the expected bytes.
+#ifdef CONSUMER_PREFIXED_INCLUDE
+#include <LanyardArgs/LanyardArgs.h>
+#else
 #include <LanyardArgs.h>
+#endif
 
 #include <cstdio>
 

@@ -1,0 +1,99 @@
+# The helpers that declare this project's tests.
+#
+#   lanyardargs_add_test(<name> [DLL_PATH <folder>...] [ENVIRONMENT <var>=<value>...]
+#                        [PROPERTIES <name> <value>...] COMMAND <command> [<arg>...])
+#       add_test() with the environment every test gets: the ENVIRONMENT
+#       settings, no DESTDIR from the caller, and on Windows the library's, Qt's and the C++ runtime's DLL
+#       folders (plus the DLL_PATH ones) on the search path; under Wine also
+#       a private prefix in the build tree, made once by the wine_prefix test.
+#
+#   lanyardargs_add_qtests(<tst_x.cpp>... [LINK_LIBRARIES <lib>...] [PROPERTIES ...])
+#       one Qt Test program tst_x, linked with the library, per source file.
+#
+# LANYARDARGS_TEST_EMULATOR is what runs a target program (Wine, or nothing),
+# for test scripts that run programs themselves; LANYARDARGS_HOST_PATH_PREFIX
+# turns a path of the build machine into one the test program can open.
+
+set(LANYARDARGS_TEST_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+set(LANYARDARGS_HOST_PATH_PREFIX "")
+set(lanyardargs_wine OFF)
+if(WIN32 AND CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine[^/]*$")
+    set(lanyardargs_wine ON)
+    # Wine maps the build machine's root to drive Z:.
+    set(LANYARDARGS_HOST_PATH_PREFIX "Z:")
+endif()
+
+# The DLLs a test program loads: the library's, Qt's and, for MinGW, the C++
+# runtime's (libstdc++, libgcc and winpthread, which the compiler knows).
+set(lanyardargs_dll_folders "$<TARGET_FILE_DIR:LanyardArgs>" "$<TARGET_FILE_DIR:Qt5::Core>")
+if(MINGW)
+    foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+            OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(IS_ABSOLUTE "${found}")
+            get_filename_component(folder "${found}" DIRECTORY)
+            cmake_path(NORMAL_PATH folder)
+            list(APPEND lanyardargs_dll_folders "${folder}")
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES lanyardargs_dll_folders)
+endif()
+
+function(lanyardargs_add_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DLL_PATH;ENVIRONMENT;PROPERTIES;COMMAND")
+    add_test(NAME ${name} COMMAND ${arg_COMMAND})
+    set(changes "DESTDIR=unset:")
+    foreach(setting IN LISTS arg_ENVIRONMENT)
+        string(REGEX REPLACE "^([^=]+)=" "\\1=set:" setting "${setting}")
+        list(APPEND changes "${setting}")
+    endforeach()
+    if(WIN32)
+        set(folders ${arg_DLL_PATH} ${lanyardargs_dll_folders})
+        if(lanyardargs_wine)
+            list(TRANSFORM folders PREPEND "Z:")
+            list(JOIN folders "\\;" winepath)
+            list(APPEND changes
+                "WINEPREFIX=set:${PROJECT_BINARY_DIR}/wineprefix"
+                "WINEDEBUG=set:-all"
+                # No Mono or Gecko: nothing here needs them, and Wine would
+                # offer to download them.
+                "WINEDLLOVERRIDES=set:mscoree,mshtml="
+                "WINEPATH=set:${winepath}")
+        else()
+            list(TRANSFORM folders PREPEND "PATH=path_list_prepend:")
+            list(APPEND changes ${folders})
+        endif()
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${changes}" ${arg_PROPERTIES})
+    if(lanyardargs_wine AND NOT name STREQUAL "wine_prefix")
+        set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED lanyardargs_wine_prefix)
+    endif()
+endfunction()
+
+function(lanyardargs_add_qtests)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "LINK_LIBRARIES;PROPERTIES")
+    foreach(source IN LISTS arg_UNPARSED_ARGUMENTS)
+        get_filename_component(name "${source}" NAME_WE)
+        add_executable(${name} ${source})
+        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+        target_link_libraries(${name} PRIVATE
+            Kestrio::LanyardArgs Qt5::Test lanyardargs_support ${arg_LINK_LIBRARIES})
+        lanyardargs_set_warnings(${name})
+        # On Windows Qt Test's plain log goes to OutputDebugString unless
+        # stdout is a console, and under ctest and Wine it is not: TAP is
+        # written to stdout as it is.
+        set(log)
+        if(WIN32)
+            set(log -o -,tap)
+        endif()
+        lanyardargs_add_test(${name} COMMAND ${name} ${log} PROPERTIES ${arg_PROPERTIES})
+    endforeach()
+endfunction()
+
+# Wine makes its prefix on first use; made once here, before the tests run
+# in parallel.
+if(lanyardargs_wine)
+    lanyardargs_add_test(wine_prefix
+        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init
+        PROPERTIES FIXTURES_SETUP lanyardargs_wine_prefix)
+endif()

@@ -1,0 +1,66 @@
+# Builds the consumer program as a user's project would, then runs it.
+#
+#   cmake -DMODE=find_package|add_subdirectory -DSOURCE=<consumer folder>
+#         -DWORK=<scratch folder> -DSETTINGS=<initial cache> -DGENERATOR=<name>
+#         [-DEXECUTABLE_SUFFIX=.exe] [-DEMULATOR=<runner>] -P RunConsumer.cmake
+#   cmake -DMODE=pkg_config -DSOURCE=<consumer folder> -DWORK=<scratch folder>
+#         -DPKG_CONFIG=<pkg-config> -DPREFIX=<install prefix> -DLIBDIR=<lib>
+#         -DCXX=<compiler> "-DCXX_FLAGS=<flags>" [-DEXTRA_PKG_CONFIG_PATH=<dir>]
+#         -P RunConsumer.cmake
+#
+# find_package uses the installed CMake package, add_subdirectory the source
+# tree; pkg_config compiles with pkg-config's flags after moving the
+# installed tree to a folder with a space in its name, so the .pc file's
+# relative paths and pkg-config's quoting are both tried.
+
+cmake_policy(VERSION 3.22)
+
+function(run what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${result}): ${ARGN}")
+    endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+if(MODE STREQUAL "pkg_config")
+    set(moved "${WORK}/moved prefix")
+    file(COPY "${PREFIX}/" DESTINATION "${moved}")
+    set(ENV{PKG_CONFIG_PATH} "${moved}/${LIBDIR}/pkgconfig")
+    if(EXTRA_PKG_CONFIG_PATH)
+        set(ENV{PKG_CONFIG_PATH} "$ENV{PKG_CONFIG_PATH}:${EXTRA_PKG_CONFIG_PATH}")
+    endif()
+    execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs LanyardArgs
+        OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "pkg-config --cflags --libs LanyardArgs failed")
+    endif()
+    message(STATUS "pkg-config: ${flags}")
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    set(include_dirs ${flags})
+    list(FILTER include_dirs INCLUDE REGEX "^-I")
+    list(TRANSFORM include_dirs REPLACE "^-I" "")
+    list(TRANSFORM include_dirs REPLACE "/+$" "")
+    foreach(dir IN LISTS include_dirs)
+        cmake_path(NORMAL_PATH dir)
+        list(APPEND normalised "${dir}")
+    endforeach()
+    if(NOT "${moved}/include/LanyardArgs" IN_LIST normalised)
+        message(FATAL_ERROR "pkg-config's include path does not follow the moved tree: ${flags}")
+    endif()
+    separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+    set(program "${WORK}/consumer")
+    run("building the consumer with pkg-config's flags"
+        "${CXX}" ${cxx_flags} "${SOURCE}/consumer.cpp" -o "${program}" ${flags})
+    set(ENV{LD_LIBRARY_PATH} "${moved}/${LIBDIR}")
+else()
+    run("configuring the consumer (${MODE})"
+        "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}" -G "${GENERATOR}" -C "${SETTINGS}"
+        "-DCONSUMER_MODE=${MODE}")
+    run("building the consumer (${MODE})" "${CMAKE_COMMAND}" --build "${WORK}")
+    set(program "${WORK}/consumer${EXECUTABLE_SUFFIX}")
+endif()
+
+run("running the consumer (${MODE})" ${EMULATOR} "${program}")
