@@ -147,7 +147,7 @@ case "$verb" in
             *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
         esac
         ensure "${base_packages[@]}" libbenchmark-dev libicu-dev libutfcpp-dev gnuplot-nox \
-            python3 python3-tabulate
+            python3 python3-tabulate python3-humanize
         configure_and_build bench
         if [ "${1:-}" = "--quick" ]; then
             out=build/bench/quick
@@ -167,7 +167,8 @@ case "$verb" in
         fi
         "${pin[@]}" build/bench/bench/lanyardargs_bench "${run_args[@]}" \
             --benchmark_out="$out/results.json" --benchmark_out_format=json
-        python3 bench/report.py "$out/results.json" "$out"
+        # Debian's Python, which has the Debian packages the report uses.
+        /usr/bin/python3 bench/report.py "$out/results.json" "$out"
         ;;
     abi-baseline)
         [ $# -le 1 ] || refuse "abi-baseline takes one kind, not '$*'"

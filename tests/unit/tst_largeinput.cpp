@@ -30,6 +30,13 @@ const qint64 qtLimit = (qint64(INT_MAX) - qint64(sizeof(QArrayData)) - 1) / 3;
 
 constexpr bool addressSpaceIs32Bit = sizeof(void *) == 4;
 
+// QSKIP without the variadic arguments that pedantic Clang warns about.
+#define SKIP_CASE(message) \
+    do { \
+        QTest::qSkip(message, __FILE__, __LINE__); \
+        return; \
+    } while (false)
+
 // The UTF-8 of a small part of an input: the independent encoder where it is
 // well-formed UTF-16, else Qt's conversion, which defines that case.
 QByteArray utf8Of(const QString &part)
@@ -135,7 +142,7 @@ void TestLargeInput::text()
     try {
         value = prefix + pattern.repeated(int(times)) + suffix;
     } catch (const std::bad_alloc &) {
-        QSKIP("the input does not fit in this address space");
+        SKIP_CASE("the input does not fit in this address space");
     }
 
     if (qtConvertsItAlone) {
@@ -145,11 +152,11 @@ void TestLargeInput::text()
         } catch (const std::bad_alloc &) {
             if (!addressSpaceIs32Bit)
                 throw;
-            QSKIP("Qt's own conversion does not fit in this address space");
+            SKIP_CASE("Qt's own conversion does not fit in this address space");
         }
         QCOMPARE(qt.size(), std::size_t(qtLimit) + 2);
     } else {
-        QVERIFY_EXCEPTION_THROWN(value.toUtf8(), std::bad_alloc);
+        QVERIFY_EXCEPTION_THROWN(static_cast<void>(value.toUtf8()), std::bad_alloc);
     }
 
     std::string result;
@@ -188,7 +195,7 @@ void TestLargeInput::list()
         for (int i = 0; i < count; ++i)
             values.append(element);
     } catch (const std::bad_alloc &) {
-        QSKIP("the input does not fit in this address space");
+        SKIP_CASE("the input does not fit in this address space");
     }
     if (emptyElement)
         values.insert(1, QString());

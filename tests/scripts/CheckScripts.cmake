@@ -1,0 +1,45 @@
+# cmake -DCHECK=build_sh_words|ensure_packages_idle -DSOURCE=<project> -DWORK=<dir> -P CheckScripts.cmake
+#
+# build_sh_words        every unknown verb, kind or option stops build.sh at
+#                       once with exit 2, names the word and shows the usage;
+#                       --help and -h show it and exit 0
+# ensure_packages_idle  with every package installed, ensure-packages.sh runs
+#                       no apt-get (a stand-in that fails is first on PATH),
+#                       the native Qt also when the i386 one is installed
+
+cmake_policy(VERSION 3.22)
+
+# expect(<exit code> <regex> <command>...)
+function(expect code regex)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+    if(NOT result STREQUAL "${code}" OR NOT "${out}${err}" MATCHES "${regex}")
+        message(FATAL_ERROR "${ARGN}: exit ${result}, expected ${code} and /${regex}/:\n${out}${err}")
+    endif()
+endfunction()
+
+set(build "${SOURCE}/build.sh")
+if(CHECK STREQUAL "build_sh_words")
+    foreach(words "frob" "test;bogus" "test;default;extra" "abi-baseline;bogus" "abi-baseline;clang"
+            "bench;--quik" "bench;--quick;extra" "")
+        set(word "no verb")
+        if(words)
+            list(GET words -1 word)
+        endif()
+        expect(2 "build.sh: [^\n]*${word}.*Sets up a Debian 12 machine" "${build}" ${words})
+    endforeach()
+    foreach(help -h --help)
+        expect(0 "Sets up a Debian 12 machine.*KIND: " "${build}" ${help})
+    endforeach()
+elseif(CHECK STREQUAL "ensure_packages_idle")
+    if(NOT EXISTS /usr/bin/dpkg-query)
+        message(STATUS "not a Debian system: nothing to check")
+        return()
+    endif()
+    file(REMOVE_RECURSE "${WORK}")
+    foreach(tool apt-get sudo)
+        file(WRITE "${WORK}/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
+        file(CHMOD "${WORK}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set(ENV{PATH} "${WORK}:$ENV{PATH}")
+    expect(0 "^$" "${SOURCE}/scripts/ensure-packages.sh" cmake g++ qtbase5-dev)
+endif()
