@@ -19,6 +19,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QSysInfo>
 #include <QtCore/QtGlobal>
 
 #include <cstring>
@@ -193,7 +194,10 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::AddCustomContext("qt_version", qVersion());
+    benchmark::AddCustomContext("os", QSysInfo::prettyProductName().toStdString() + ", kernel "
+                                          + QSysInfo::kernelVersion().toStdString());
     benchmark::AddCustomContext("compiler", LANYARDARGS_BENCH_COMPILER);
+    benchmark::AddCustomContext("build_type", LANYARDARGS_BENCH_BUILD_TYPE);
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -15,7 +15,6 @@ implementations and mixes are the ones found in the results.
 import argparse
 import json
 import os
-import platform
 import statistics
 import subprocess
 import sys
@@ -75,15 +74,13 @@ def time(case):
 
 
 def machine_line(context, cases):
-    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo", encoding="utf-8")
-                if line.startswith("model name")), platform.processor())
     caches = ", ".join(f"L{c['level']} {c['type'].lower()} {humanize.naturalsize(c['size'], binary=True)}"
                        for c in context.get("caches", []))
     repetitions = max(c.run.get("repetitions", 1) for c in cases)
     summary = f"median of {repetitions} repetitions per case" if repetitions > 1 else "one run per case"
-    return (f"Measured on {context['date']}: {cpu}, {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz "
-            f"({caches}); {platform.system()} {platform.release()}; {context.get('compiler')}, "
-            f"Qt {context.get('qt_version')}, Release build; {summary}.")
+    return (f"Measured on {context['date']}: {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz "
+            f"({caches}); {context.get('os', 'system not recorded')}; {context.get('compiler')}, "
+            f"Qt {context.get('qt_version')}, {context.get('build_type', 'Release')} build; {summary}.")
 
 
 def subject_against_baseline(groups):
