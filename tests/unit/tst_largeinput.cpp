@@ -99,121 +99,116 @@ class TestLargeInput : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void text_data();
-    void text();
-    void list_data();
-    void list();
-};
+    void text_data()
+    {
+        // The text is prefix + pattern × times + suffix.
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<qint64>("times");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("qtConvertsItAlone");
 
-void TestLargeInput::text_data()
-{
-    // The text is prefix + pattern × times + suffix.
-    QTest::addColumn<QString>("prefix");
-    QTest::addColumn<QString>("pattern");
-    QTest::addColumn<qint64>("times");
-    QTest::addColumn<QString>("suffix");
-    QTest::addColumn<bool>("qtConvertsItAlone");
+        const QString none;
+        const QString a = QStringLiteral("a");
+        const QString euro(QChar(0x20AC));
+        const QString astral = QStringLiteral("\U0001F600");
+        const QString loneHigh(QChar(0xD83D));
 
-    const QString none;
-    const QString a = QStringLiteral("a");
-    const QString euro(QChar(0x20AC));
-    const QString astral = QStringLiteral("\U0001F600");
-    const QString loneHigh(QChar(0xD83D));
-
-    QTest::newRow("at Qt's limit") << none << a << qtLimit - 1 << euro << true;
-    QTest::newRow("one past Qt's limit") << none << a << qtLimit << euro << false;
-    // A piece edge at an even or an odd unit falls inside a pair in one of these.
-    QTest::newRow("surrogate pairs") << none << astral << qtLimit / 2 + 3 << none << false;
-    QTest::newRow("surrogate pairs, odd start") << a << astral << qtLimit / 2 + 3 << none << false;
-    QTest::newRow("lone high surrogate at the end") << none << astral << qtLimit / 2 + 3 << loneHigh << false;
-    QTest::newRow("lone surrogates between pairs")
-        << loneHigh << QString(astral + QChar(0xDC00) + loneHigh + a) << qtLimit / 5 + 3 << none << false;
-}
-
-void TestLargeInput::text()
-{
-    QFETCH(QString, prefix);
-    QFETCH(QString, pattern);
-    QFETCH(qint64, times);
-    QFETCH(QString, suffix);
-    QFETCH(bool, qtConvertsItAlone);
-
-    QString value;
-    try {
-        value = prefix + pattern.repeated(int(times)) + suffix;
-    } catch (const std::bad_alloc &) {
-        SKIP_CASE("the input does not fit in this address space");
+        QTest::newRow("at Qt's limit") << none << a << qtLimit - 1 << euro << true;
+        QTest::newRow("one past Qt's limit") << none << a << qtLimit << euro << false;
+        // A piece edge at an even or an odd unit falls inside a pair in one of these.
+        QTest::newRow("surrogate pairs") << none << astral << qtLimit / 2 + 3 << none << false;
+        QTest::newRow("surrogate pairs, odd start") << a << astral << qtLimit / 2 + 3 << none << false;
+        QTest::newRow("lone high surrogate at the end") << none << astral << qtLimit / 2 + 3 << loneHigh << false;
+        QTest::newRow("lone surrogates between pairs")
+            << loneHigh << QString(astral + QChar(0xDC00) + loneHigh + a) << qtLimit / 5 + 3 << none << false;
     }
 
-    if (qtConvertsItAlone) {
-        std::string qt;
+    void text()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, pattern);
+        QFETCH(qint64, times);
+        QFETCH(QString, suffix);
+        QFETCH(bool, qtConvertsItAlone);
+
+        QString value;
         try {
-            qt = value.toStdString();
+            value = prefix + pattern.repeated(int(times)) + suffix;
         } catch (const std::bad_alloc &) {
-            if (!addressSpaceIs32Bit)
-                throw;
-            SKIP_CASE("Qt's own conversion does not fit in this address space");
+            SKIP_CASE("the input does not fit in this address space");
         }
-        QCOMPARE(qt.size(), std::size_t(qtLimit) + 2);
-    } else {
-        QVERIFY_EXCEPTION_THROWN(static_cast<void>(value.toUtf8()), std::bad_alloc);
+
+        if (qtConvertsItAlone) {
+            std::string qt;
+            try {
+                qt = value.toStdString();
+            } catch (const std::bad_alloc &) {
+                if (!addressSpaceIs32Bit)
+                    throw;
+                SKIP_CASE("Qt's own conversion does not fit in this address space");
+            }
+            QCOMPARE(qt.size(), std::size_t(qtLimit) + 2);
+        } else {
+            QVERIFY_EXCEPTION_THROWN(static_cast<void>(value.toUtf8()), std::bad_alloc);
+        }
+
+        std::string result;
+        if (!convert(value, result))
+            return; // exhausted a 32-bit address space
+        QByteArray where;
+        QVERIFY2(consistsOf(result, {{utf8Of(prefix), 1}, {utf8Of(pattern), times}, {utf8Of(suffix), 1}}, where),
+                 where.constData());
     }
 
-    std::string result;
-    if (!convert(value, result))
-        return; // exhausted a 32-bit address space
-    QByteArray where;
-    QVERIFY2(consistsOf(result, {{utf8Of(prefix), 1}, {utf8Of(pattern), times}, {utf8Of(suffix), 1}}, where),
-             where.constData());
-}
+    void list_data()
+    {
+        // The list holds `element` (pattern × times) `count` times, with an empty
+        // element after the first when `emptyElement` is set.
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<qint64>("times");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("emptyElement");
 
-void TestLargeInput::list_data()
-{
-    // The list holds `element` (pattern × times) `count` times, with an empty
-    // element after the first when `emptyElement` is set.
-    QTest::addColumn<QString>("pattern");
-    QTest::addColumn<qint64>("times");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<bool>("emptyElement");
-
-    // 16 units, 18 bytes: mostly ASCII, so that the results stay near 2 GB.
-    const QString mixed = QStringLiteral("0123456789abcd\U0001F600");
-    QTest::newRow("joined text past Qt's limit") << mixed << qint64(25000000) << 2 << false;
-    QTest::newRow("past what one QString holds") << mixed << qint64(31250000) << 4 << true;
-}
-
-void TestLargeInput::list()
-{
-    QFETCH(QString, pattern);
-    QFETCH(qint64, times);
-    QFETCH(int, count);
-    QFETCH(bool, emptyElement);
-
-    QStringList values;
-    try {
-        const QString element = pattern.repeated(int(times));
-        for (int i = 0; i < count; ++i)
-            values.append(element);
-    } catch (const std::bad_alloc &) {
-        SKIP_CASE("the input does not fit in this address space");
+        // 16 units, 18 bytes: mostly ASCII, so that the results stay near 2 GB.
+        const QString mixed = QStringLiteral("0123456789abcd\U0001F600");
+        QTest::newRow("joined text past Qt's limit") << mixed << qint64(25000000) << 2 << false;
+        QTest::newRow("past what one QString holds") << mixed << qint64(31250000) << 4 << true;
     }
-    if (emptyElement)
-        values.insert(1, QString());
 
-    std::string result;
-    if (!convert(values, result))
-        return; // exhausted a 32-bit address space
+    void list()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(qint64, times);
+        QFETCH(int, count);
+        QFETCH(bool, emptyElement);
 
-    std::vector<Run> runs;
-    for (int i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            runs.push_back({QByteArray(";"), 1});
-        if (!values.at(i).isEmpty())
-            runs.push_back({utf8Of(pattern), times});
+        QStringList values;
+        try {
+            const QString element = pattern.repeated(int(times));
+            for (int i = 0; i < count; ++i)
+                values.append(element);
+        } catch (const std::bad_alloc &) {
+            SKIP_CASE("the input does not fit in this address space");
+        }
+        if (emptyElement)
+            values.insert(1, QString());
+
+        std::string result;
+        if (!convert(values, result))
+            return; // exhausted a 32-bit address space
+
+        std::vector<Run> runs;
+        for (int i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                runs.push_back({QByteArray(";"), 1});
+            if (!values.at(i).isEmpty())
+                runs.push_back({utf8Of(pattern), times});
+        }
+        QByteArray where;
+        QVERIFY2(consistsOf(result, runs, where), where.constData());
     }
-    QByteArray where;
-    QVERIFY2(consistsOf(result, runs, where), where.constData());
-}
+};
 
 QTEST_APPLESS_MAIN(TestLargeInput)
 #include "tst_largeinput.moc"
