@@ -11,7 +11,8 @@
 # find_package uses the installed CMake package, add_subdirectory the source
 # tree; pkg_config compiles with pkg-config's flags after moving the
 # installed tree to a folder with a space in its name, so the .pc file's
-# relative paths and pkg-config's quoting are both tried.
+# relative paths and pkg-config's quoting are both tried. The installed
+# consumers include <LanyardArgs/LanyardArgs.h>.
 
 cmake_policy(VERSION 3.22)
 
@@ -50,10 +51,13 @@ if(MODE STREQUAL "pkg_config")
     if(NOT "${moved}/include/LanyardArgs" IN_LIST normalised)
         message(FATAL_ERROR "pkg-config's include path does not follow the moved tree: ${flags}")
     endif()
+    # <LanyardArgs/LanyardArgs.h> with only the include folder above it on
+    # the path, as with a prefix whose include folder the compiler searches.
+    list(FILTER flags EXCLUDE REGEX "^-I.*/include/LanyardArgs/?$")
     separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
     set(program "${WORK}/consumer")
     run("building the consumer with pkg-config's flags"
-        "${CXX}" ${cxx_flags} "${SOURCE}/consumer.cpp" -o "${program}" ${flags})
+        "${CXX}" ${cxx_flags} -DCONSUMER_PREFIXED_INCLUDE "${SOURCE}/consumer.cpp" -o "${program}" ${flags})
     set(ENV{LD_LIBRARY_PATH} "${moved}/${LIBDIR}")
 else()
     run("configuring the consumer (${MODE})"
