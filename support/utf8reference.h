@@ -66,6 +66,13 @@ inline std::string encode(const QString &text)
     return out;
 }
 
+// What a conversion of `text` must give: the encoding above where the text
+// is well-formed UTF-16, else Qt's own conversion, which defines that case.
+inline std::string expectedUtf8(const QString &text)
+{
+    return isWellFormed(text) ? encode(text) : text.toUtf8().toStdString();
+}
+
 // The elements' UTF-8 forms joined by the byte ';', without Qt's join.
 inline std::string join(const QStringList &values)
 {

@@ -21,14 +21,6 @@
 
 namespace {
 
-std::string expectedFor(const QString &text)
-{
-    if (Utf8Reference::isWellFormed(text))
-        return Utf8Reference::encode(text);
-    const QByteArray qt = text.toUtf8();
-    return std::string(qt.constData(), std::size_t(qt.size()));
-}
-
 [[noreturn]] void mismatch(const char *what, const std::string &result, const std::string &expected)
 {
     std::fprintf(stderr, "%s: %zu bytes, expected %zu\n", what, result.size(), expected.size());
@@ -45,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QString text(reinterpret_cast<const QChar *>(units.data()), int(units.size()));
     const std::string textResult = Kestrio::Lanyard::details::ArgToString(text);
-    const std::string textExpected = expectedFor(text);
+    const std::string textExpected = Utf8Reference::expectedUtf8(text);
     if (textResult != textExpected)
         mismatch("text", textResult, textExpected);
 
@@ -59,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 const QString element(reinterpret_cast<const QChar *>(units.data() + start), int(i - start));
                 if (!list.isEmpty())
                     listExpected += ';';
-                listExpected += expectedFor(element);
+                listExpected += Utf8Reference::expectedUtf8(element);
                 list.append(element);
                 start = i + 1;
             }

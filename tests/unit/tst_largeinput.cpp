@@ -37,13 +37,9 @@ constexpr bool addressSpaceIs32Bit = sizeof(void *) == 4;
         return; \
     } while (false)
 
-// The UTF-8 of a small part of an input: the independent encoder where it is
-// well-formed UTF-16, else Qt's conversion, which defines that case.
 QByteArray utf8Of(const QString &part)
 {
-    if (Utf8Reference::isWellFormed(part))
-        return QByteArray::fromStdString(Utf8Reference::encode(part));
-    return part.toUtf8();
+    return QByteArray::fromStdString(Utf8Reference::expectedUtf8(part));
 }
 
 // `bytes`, `times` times over.
