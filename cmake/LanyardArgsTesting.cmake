@@ -3,9 +3,10 @@
 #   lanyardargs_add_test(<name> [DLL_PATH <folder>...] [ENVIRONMENT <var>=<value>...]
 #                        [PROPERTIES <name> <value>...] COMMAND <command> [<arg>...])
 #       add_test() with the environment every test gets: the ENVIRONMENT
-#       settings, no DESTDIR from the caller, and on Windows the library's, Qt's and the C++ runtime's DLL
-#       folders (plus the DLL_PATH ones) on the search path; under Wine also
-#       a private prefix in the build tree, made once by the wine_prefix test.
+#       settings, no DESTDIR from the caller, and on Windows the library's,
+#       Qt's and the C++ runtime's DLL folders (and the DLL_PATH ones) on the
+#       search path; under Wine also a private prefix in the build tree,
+#       made once by the wine_prefix test.
 #
 #   lanyardargs_add_qtests(<tst_x.cpp>... [LINK_LIBRARIES <lib>...] [PROPERTIES ...])
 #       one Qt Test program tst_x, linked with the library, per source file.
@@ -14,6 +15,11 @@
 # for test scripts that run programs themselves; LANYARDARGS_HOST_PATH_PREFIX
 # turns a path of the build machine into one the test program can open.
 
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(FATAL_ERROR "The tests of a cross build run through CMAKE_CROSSCOMPILING_EMULATOR, which is "
+        "not set (${CMAKE_CROSSCOMPILING_EMULATOR}): for Windows builds, install wine and wine32:i386, "
+        "or configure with -DLANYARDARGS_BUILD_TESTS=OFF")
+endif()
 set(LANYARDARGS_TEST_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
 set(LANYARDARGS_HOST_PATH_PREFIX "")
 set(lanyardargs_wine OFF)
