@@ -15,10 +15,11 @@
 # for test scripts that run programs themselves; LANYARDARGS_HOST_PATH_PREFIX
 # turns a path of the build machine into one the test program can open.
 
-if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    message(FATAL_ERROR "The tests of a cross build run through CMAKE_CROSSCOMPILING_EMULATOR, which is "
-        "not set (${CMAKE_CROSSCOMPILING_EMULATOR}): for Windows builds, install wine and wine32:i386, "
-        "or configure with -DLANYARDARGS_BUILD_TESTS=OFF")
+# Windows programs built on another system run through an emulator: Wine.
+if(WIN32 AND NOT CMAKE_HOST_WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(FATAL_ERROR "The Windows tests run through CMAKE_CROSSCOMPILING_EMULATOR, which is not set "
+        "(${CMAKE_CROSSCOMPILING_EMULATOR}): install wine and wine32:i386, or configure with "
+        "-DLANYARDARGS_BUILD_TESTS=OFF")
 endif()
 set(LANYARDARGS_TEST_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
 set(LANYARDARGS_HOST_PATH_PREFIX "")
