@@ -72,10 +72,10 @@ ensure() {
     "$root/scripts/ensure-packages.sh" "$@"
 }
 
-# ensure_for_kind KIND PACKAGES
-ensure_for_kind() {
+# ensure_test_packages EXTRA_PACKAGES: the tests' packages and the kind's own.
+ensure_test_packages() {
     local extra
-    read -r -a extra <<<"$2"
+    read -r -a extra <<<"$1"
     ensure "${test_packages[@]}" "${extra[@]}"
 }
 
@@ -135,7 +135,7 @@ case "$verb" in
         [ $# -le 1 ] || refuse "test takes one kind, not '$*'"
         kind=${1:-default}
         packages=$(packages_of "$kind") || exit
-        ensure_for_kind "$kind" "$packages"
+        ensure_test_packages "$packages"
         options=$(kind_options "$kind")
         configure_and_build "$kind" ${options:+"$options"}
         ctest --preset "$kind"
@@ -177,7 +177,7 @@ case "$verb" in
             default | i386) ;;
             *) refuse "unknown kind '$kind' for abi-baseline (default or i386)" ;;
         esac
-        ensure_for_kind "$kind" "$(packages_of "$kind")"
+        ensure_test_packages "$(packages_of "$kind")"
         configure_and_build "$kind" -- --target lanyardargs_abi_baseline
         git --no-pager diff --stat -- abi/ || true
         ;;
