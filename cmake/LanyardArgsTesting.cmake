@@ -1,12 +1,13 @@
 # The helpers that declare this project's tests.
 #
-#   lanyardargs_add_test(<name> [DLL_PATH <folder>...] [ENVIRONMENT <var>=<value>...]
+#   lanyardargs_add_test(<name> [DLL_PATH <folder>...] [ENVIRONMENT <var>=<op>:<value>...]
 #                        [PROPERTIES <name> <value>...] COMMAND <command> [<arg>...])
 #       add_test() with the environment every test gets: the ENVIRONMENT
-#       settings, no DESTDIR from the caller, and on Windows the library's,
-#       Qt's and the C++ runtime's DLL folders (and the DLL_PATH ones) on the
-#       search path; under Wine also a private prefix in the build tree,
-#       made once by the wine_prefix test.
+#       changes (in ENVIRONMENT_MODIFICATION's form, e.g. LC_ALL=set:C.UTF-8),
+#       no DESTDIR from the caller, and on Windows the library's, Qt's and
+#       the C++ runtime's DLL folders (and the DLL_PATH ones) on the search
+#       path; under Wine also a private prefix in the build tree, made once
+#       by the wine_prefix test.
 #
 #   lanyardargs_add_qtests(<tst_x.cpp>... [LINK_LIBRARIES <lib>...] [PROPERTIES ...])
 #       one Qt Test program tst_x, linked with the library, per source file.
@@ -50,13 +51,7 @@ function(lanyardargs_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DLL_PATH;ENVIRONMENT;PROPERTIES;COMMAND")
     add_test(NAME ${name} COMMAND ${arg_COMMAND})
     set(changes "DESTDIR=unset:")
-    foreach(setting IN LISTS arg_ENVIRONMENT)
-        string(FIND "${setting}" "=" at)
-        string(SUBSTRING "${setting}" 0 ${at} variable)
-        math(EXPR at "${at} + 1")
-        string(SUBSTRING "${setting}" ${at} -1 value)
-        list(APPEND changes "${variable}=set:${value}")
-    endforeach()
+    list(APPEND changes ${arg_ENVIRONMENT})
     if(WIN32)
         set(folders ${arg_DLL_PATH} ${lanyardargs_dll_folders})
         if(lanyardargs_wine)
