@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Sets up a Debian 12 machine for LanyardArgs, builds it and runs it.
 #
 #   ./build.sh example [ARG...]   build and run the example host on ARGs
@@ -44,7 +49,7 @@ kinds=(
 )
 
 usage() {
-    sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
+    sed -n '/^# Sets up/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
     echo "KIND: ${kinds[*]%%:*}"
 }
 

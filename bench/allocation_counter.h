@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // Counts the heap allocations and the peak of bytes held while a scope is
 // open. This executable replaces malloc, calloc, realloc and free, so the
 // counts include Qt's allocations as well as operator new's.

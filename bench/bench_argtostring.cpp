@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // The cost of LanyardArgs' conversions beside what a caller could use
 // instead: the same Qt expression inline, ICU, utf8cpp, and a plain copy of
 // the UTF-16 bytes as the memory-bandwidth bound.

@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 """Turns the benchmark suite's JSON output into a markdown report and a chart.
 
     bench/report.py RESULTS.json OUTDIR

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # The benchmark chart: one panel per data file that bench/report.py writes
 # (a kind of case, and for texts a mix), input bytes per second against
 # size, one line per implementation.

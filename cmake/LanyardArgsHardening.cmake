@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # lanyardargs_harden(<target>)
 #
 # Hardening of the shipped library on ELF platforms with GCC or Clang: stack

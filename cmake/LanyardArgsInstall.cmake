@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Install rules, in two components:
 #   Runtime      what a program needs to run: the library file (and its
 #                SONAME link), or the DLL on Windows;

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # LANYARDARGS_SANITIZE: the sanitizers this project's targets are built
 # with, a list of -fsanitize= names (address;undefined, thread, ...). The
 # presets set it; it adds the flags here, in this project's folders only, and

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # The helpers that declare this project's tests.
 #
 #   lanyardargs_add_test(<name> [DLL_PATH <folder>...] [ENVIRONMENT <var>=<op>:<value>...]

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # lanyardargs_set_warnings(<target>...)
 #
 # The warning level of this project's own code. Qt's headers come in through

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // A host program for LanyardArgs: converts its own command-line arguments.
 //
 //     lanyardargs-demo é 'a;b' ''

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // LanyardArgs: Qt text arguments as UTF-8 standard strings.
 //
 // The one header that callers include:

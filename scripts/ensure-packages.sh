@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian packages named on the command line that are not
 # installed yet, and nothing else: when all are there it runs no apt-get at
 # all. Otherwise it runs apt-get update first, once. Needs root, or sudo.

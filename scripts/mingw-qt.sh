@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Builds Qt 5 Core and Qt Test for 32-bit Windows (i686-w64-mingw32) from
 # Debian's own source package of the Qt 5 that this machine's Linux build
 # uses, and prints the folder it is installed in.
@@ -28,7 +33,7 @@ rebuild=false
 for word in "$@"; do
     case "$word" in
         --rebuild) rebuild=true ;;
-        -h | --help) sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '/^# Builds Qt 5/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "mingw-qt: unknown word '$word' (known: --rebuild, --help)" >&2; exit 2 ;;
     esac
 done

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 #include <LanyardArgs.h>
 
 #include <QtCore/QArrayData>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // glibc's own allocator entry points, for executables that replace malloc,
 // calloc, realloc and free and forward to them.
 

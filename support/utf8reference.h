@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // A UTF-8 encoder written from the definition of UTF-8 (Unicode, chapter 3;
 // RFC 3629), independent of Qt's encoder; only the pairing of surrogates is
 // QChar's. The tests use it as the oracle for well-formed text.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # 32-bit x86 Linux build on a Debian x86_64 machine with multiarch:
 #
 #   dpkg --add-architecture i386

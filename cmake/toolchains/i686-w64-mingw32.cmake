@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # 32-bit Windows (x86) with Debian's MinGW-w64 cross compilers; the results
 # run under Wine:
 #

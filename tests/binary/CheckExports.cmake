@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Fails unless the library's exported (defined, dynamic) symbols are exactly
 # the expected ones.
 #

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Checks the hardening of a built shared library from its headers.
 #
 #   cmake -DFORMAT=ELF -DTOOL=<readelf> -DLIBRARY=<file> -P CheckHardening.cmake

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Fails unless a built shared library names each expected library among the
 # ones it loads (ELF NEEDED entries, PE imported DLLs): what it needs of
 # them is linked dynamically, not copied in.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Fails if an object file defines data (initialised, zero-initialised or
 # thread-local) or carries code that runs at load or unload: the library
 # holds no state and does nothing when it is mapped or unmapped.

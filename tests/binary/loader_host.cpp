@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // A host program that is not linked with the library: it loads the library
 // by its path, as a plug-in host would, resolves both functions by their
 // exported (mangled) names and calls them, then unloads it; three times.

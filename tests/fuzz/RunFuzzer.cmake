@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Runs a libFuzzer target for a bounded time, from the committed seeds, for
 # LANYARDARGS_FUZZ_SECONDS seconds (from the environment; 30 when unset).
 # New inputs go to a scratch folder, never into the seeds. Any finding

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // Differential fuzzing of both conversions.
 //
 // The input is read as little-endian UTF-16 code units of any value, lone

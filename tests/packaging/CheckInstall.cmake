@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Checks the installed tree: exactly the expected files, a component
 # install of Runtime or Development gives exactly its share, and on ELF the
 # library's links are links and it carries its SONAME and no RPATH.

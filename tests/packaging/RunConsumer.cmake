@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the consumer program as a user's project would, then runs it.
 #
 #   cmake -DMODE=find_package|add_subdirectory -DSOURCE=<consumer folder>

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # Configures this project, or the consumer, the way a packager or a parent
 # project would, and checks what comes out.
 #

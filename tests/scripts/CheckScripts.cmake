@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
 # cmake -DCHECK=build_sh_words|ensure_packages_idle -DSOURCE=<project> -DWORK=<dir> -P CheckScripts.cmake
 #
 # build_sh_words        every unknown verb, kind or option stops build.sh at

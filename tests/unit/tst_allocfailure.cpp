@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // Exhausted memory: the k-th heap allocation of one call fails, for every k
 // until the call completes. Each failure must reach the caller as
 // std::bad_alloc, leave every block that the call allocated freed, and leave

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // Many threads convert the same QString and the same QStringList at once.
 // Run under ThreadSanitizer, this also shows that a call neither writes to
 // its argument nor touches any state shared between calls.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // Texts and lists longer than Qt 5 converts in one go. Each case needs
 // gigabytes, so the inputs share their storage where they can (a list of one
 // element several times costs its memory once), and results are checked

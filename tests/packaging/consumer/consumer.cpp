@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
 // Exits 0 when one conversion of each kind gives the expected bytes.
 #ifdef CONSUMER_PREFIXED_INCLUDE
 #include <LanyardArgs/LanyardArgs.h>
