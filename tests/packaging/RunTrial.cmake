@@ -18,6 +18,9 @@
 #   qt_choice              a Qt major other than 5 or 6, or a missing Qt, is named
 #   dollar_path            the library builds from a folder with a $ in its name;
 #                          a build folder with one is refused at configure time
+#   coinstall              both flavours in one prefix (-DBUILD=<this build>
+#                          -DLIBDIR=<lib>): no shared file; programs of each Qt
+#                          build against it (CMake package, pkg-config) and run
 #   fetchcontent           under FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
 #                          takes version 1 and refuses version 2
 #   debian_flags           build type None with Debian's flags (dpkg-buildflags,
@@ -158,6 +161,53 @@ elseif(TRIAL STREQUAL "dollar_path")
     if(NOT out MATCHES "LanyardArgs can't be built in a folder whose path holds a \\$")
         message(FATAL_ERROR "a build folder with a $ is not refused by name:\n${out}")
     endif()
+elseif(TRIAL STREQUAL "coinstall")
+    # Both flavours in one prefix: this build's (BUILD) and the other one's,
+    # built here. No file is installed by both, and a program of each Qt
+    # builds against the prefix through the CMake package and pkg-config.
+    set(other "${WORK}/other")
+    configure(out ok -S "${SOURCE}" -B "${other}" ${quiet} -DLANYARDARGS_INSTALL=ON
+        -DLANYARDARGS_QT_MAJOR_VERSION=${OTHER_QT})
+    if(out MATCHES "Qt ${OTHER_QT} Core [^\n]*was not found")
+        message(STATUS "SKIPPED: Qt ${OTHER_QT} is not installed")
+        return()
+    endif()
+    run("building the Qt ${OTHER_QT} flavour" "${CMAKE_COMMAND}" --build "${other}")
+    foreach(build "${BUILD}" "${other}")
+        get_filename_component(tree "${build}" NAME)
+        run("installing ${build}" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/alone-${tree}")
+        file(GLOB_RECURSE files RELATIVE "${WORK}/alone-${tree}" "${WORK}/alone-${tree}/*")
+        list(APPEND all ${files})
+        run("installing ${build} beside the other" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/both")
+    endforeach()
+    set(shared ${all})
+    list(REMOVE_DUPLICATES shared)
+    foreach(file IN LISTS shared)
+        list(REMOVE_ITEM all "${file}")
+    endforeach()
+    if(all)
+        message(FATAL_ERROR "installed by both flavours: ${all}")
+    endif()
+
+    file(STRINGS "${SETTINGS}" compiler REGEX "^set\\(CMAKE_CXX_COMPILER ")
+    string(REGEX REPLACE "^set\\(CMAKE_CXX_COMPILER \\[==\\[(.*)\\]==\\].*" "\\1" compiler "${compiler}")
+    set(ENV{PKG_CONFIG_PATH} "${WORK}/both/${LIBDIR}/pkgconfig")
+    set(ENV{LD_LIBRARY_PATH} "${WORK}/both/${LIBDIR}")
+    foreach(flavour "LanyardArgs;5" "LanyardArgsQt6;6")
+        list(GET flavour 0 package)
+        list(GET flavour 1 major)
+        configure(out ok -S "${TESTS}/consumer" -B "${WORK}/consumer-${package}" -DCONSUMER_PACKAGE=${package}
+            -DCONSUMER_FIRST_QT=${major} "-DCMAKE_PREFIX_PATH=${WORK}/both" "-DCONSUMER_EXPECTED_PREFIX=${WORK}/both")
+        run("building the ${package} consumer" "${CMAKE_COMMAND}" --build "${WORK}/consumer-${package}")
+        run("running the ${package} consumer" "${WORK}/consumer-${package}/bin/consumer")
+        execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ${package} OUTPUT_VARIABLE flags
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+        separate_arguments(flags UNIX_COMMAND "${flags}")
+        separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+        run("building the ${package} consumer with pkg-config" "${compiler}" ${cxx_flags}
+            "${TESTS}/consumer/consumer.cpp" -o "${WORK}/pc-${package}" ${flags})
+        run("running the ${package} consumer built with pkg-config" "${WORK}/pc-${package}")
+    endforeach()
 elseif(TRIAL STREQUAL "fetchcontent")
     # Taken in with FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
     # still checks the version.
