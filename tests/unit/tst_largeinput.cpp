@@ -192,6 +192,8 @@ bool convert(const Argument &argument, std::string &result)
     } catch (const std::bad_alloc &) {
         if (!addressSpaceIs32Bit)
             throw;
+        // Accepted, but said, so that a log shows which cases checked bytes.
+        qInfo("std::bad_alloc: the result does not fit in this 32-bit address space");
         return false;
     }
 }
