@@ -29,6 +29,7 @@
 #include <QtTest/QtTest>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -41,13 +42,27 @@ namespace {
 // int in Qt 5, qsizetype in Qt 6.
 using QtSize = decltype(QString().size());
 
-// Qt 5's encoder asks for a QByteArray of three bytes per unit, and a
-// QByteArray's block, header and terminating zero included, is at most
-// INT_MAX bytes: the longest text Qt converts in one go. Qt whose QByteArray
-// size is 64 bits wide has no such limit; there the rows keep their lengths
-// and check that Qt converts them too.
+// Qt's encoder asks for a QByteArray of three bytes per unit, and where a
+// QByteArray's size is an int (Qt 5; Qt 6 on 32-bit systems) its block,
+// header and terminating zero included, is at most INT_MAX bytes: the
+// longest text Qt converts in one go. Qt 6 aligns that header to
+// std::max_align_t. Qt whose QByteArray size is 64 bits wide has no such
+// limit; there the rows keep about the same lengths and check that Qt
+// converts them too.
 constexpr bool qtHasOneGoLimit = sizeof(decltype(QByteArray().size())) == 4;
-const qint64 qtLimit = (qint64(INT_MAX) - qint64(sizeof(QArrayData)) - 1) / 3;
+constexpr qint64 headerBytes = QT_VERSION_MAJOR >= 6
+    ? qint64((sizeof(QArrayData) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t))
+    : qint64(sizeof(QArrayData));
+const qint64 qtLimit = (qint64(INT_MAX) - headerBytes - 1) / 3;
+
+// Qt 6 with 32-bit sizes works out that buffer's size without a check for
+// overflow (Qt 6.4 does): past INT_MAX / 3 units the size wraps, and the
+// encoder writes past its buffer instead of raising std::bad_alloc. Qt's own
+// conversion of such a text is not called.
+bool qtBufferSizeWraps(qint64 units)
+{
+    return QT_VERSION_MAJOR >= 6 && qtHasOneGoLimit && units > INT_MAX / 3;
+}
 
 constexpr bool addressSpaceIs32Bit = sizeof(void *) == 4;
 
@@ -262,6 +277,8 @@ private Q_SLOTS:
                 SKIP_CASE("Qt's own conversion does not fit in this address space");
             }
             QVERIFY2(consistsOf(qt, expected, where), ("Qt's own conversion " + where).constData());
+        } else if (qtBufferSizeWraps(units)) {
+            qInfo("Qt's own conversion not called: its buffer's size would wrap");
         } else {
             VERIFY_BAD_ALLOC(static_cast<void>(value.toUtf8()));
         }
