@@ -50,15 +50,16 @@ using QtSize = decltype(QString().size());
 // limit; there the rows keep about the same lengths and check that Qt
 // converts them too.
 constexpr bool qtHasOneGoLimit = sizeof(decltype(QByteArray().size())) == 4;
+constexpr qint64 maxAlignment = qint64(alignof(std::max_align_t));
 constexpr qint64 headerBytes = QT_VERSION_MAJOR >= 6
-    ? qint64((sizeof(QArrayData) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t))
+    ? (qint64(sizeof(QArrayData)) + maxAlignment - 1) / maxAlignment * maxAlignment
     : qint64(sizeof(QArrayData));
 const qint64 qtLimit = (qint64(INT_MAX) - headerBytes - 1) / 3;
 
-// Qt 6 with 32-bit sizes works out that buffer's size without a check for
-// overflow (Qt 6.4 does): past INT_MAX / 3 units the size wraps, and the
-// encoder writes past its buffer instead of raising std::bad_alloc. Qt's own
-// conversion of such a text is not called.
+// Qt 6.4 with 32-bit sizes works out that buffer's size without checking for
+// overflow: past INT_MAX / 3 units the size wraps, and the encoder writes
+// past its buffer instead of raising std::bad_alloc. Qt's own conversion of
+// such a text is not called.
 bool qtBufferSizeWraps(qint64 units)
 {
     return QT_VERSION_MAJOR >= 6 && qtHasOneGoLimit && units > INT_MAX / 3;
@@ -171,7 +172,7 @@ quint64 oneGoConversion(qint64 units, quint64 resultBytes)
 
 // Whether the library hands a text, or a list's joined text, of `units` to
 // Qt in one go rather than in pieces (which hold a few MiB besides the
-// result). Where Qt has no one-go limit it may well do so at any length.
+// result). Where Qt has no one-go limit, at any length.
 bool libraryConvertsInOneGo(qint64 units)
 {
     return !qtHasOneGoLimit || units <= qtLimit;
