@@ -367,8 +367,16 @@ int main(int argc, char **argv)
                                           + QSysInfo::kernelVersion().toStdString());
     benchmark::AddCustomContext("compiler", LANYARDARGS_BENCH_COMPILER);
     benchmark::AddCustomContext("build_type", LANYARDARGS_BENCH_BUILD_TYPE);
+    const char *tunables = std::getenv("GLIBC_TUNABLES");
+    benchmark::AddCustomContext("glibc_tunables", tunables ? tunables : "");
     benchmark::AddCustomContext("malloc_thresholds", "mmap " + std::to_string(mmapThreshold) + " B, trim "
                                                          + std::to_string(trimThreshold) + " B");
+    // Every input made before any case runs, in one order: each run places
+    // them at the same addresses, whatever order the cases then run in.
+    for (const Family &family : all) {
+        for (const int64_t size : family.sizes)
+            family.repeat(size, 0);
+    }
     registerAll(all);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
