@@ -65,8 +65,9 @@ stage() {
     stage_name=$*
     printf '\n===== debian-packages: %s =====\n' "$*"
 }
-# Says where it stopped, whatever failed.
-trap 'echo "debian-packages: FAILED in stage \"$stage_name\" (exit $?)" >&2' ERR
+# Says where it stopped, whatever failed (once, from the script itself, not
+# again from each subshell the failure passed through).
+trap 'status=$?; [ "$BASH_SUBSHELL" -ne 0 ] || echo "debian-packages: FAILED in stage \"$stage_name\" (exit $status)" >&2' ERR
 set -o errtrace
 
 as_root=()
