@@ -12,37 +12,48 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(LANYARDARGS_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/LanyardArgs"
+set(LANYARDARGS_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/${LANYARDARGS_NAME}"
     CACHE STRING "Where the CMake package goes, relative to the prefix")
 
 install(TARGETS LanyardArgs
-    EXPORT LanyardArgsTargets
+    EXPORT ${LANYARDARGS_NAME}Targets
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT Runtime
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Runtime NAMELINK_COMPONENT Development
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Development)
 
+# In a folder of the flavour's own: LanyardArgs/ or LanyardArgsQt6/.
 install(FILES
         "${PROJECT_SOURCE_DIR}/include/LanyardArgs.h"
         "${PROJECT_BINARY_DIR}/src/include/lanyardargs_export.h"
-    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/LanyardArgs"
+        "${PROJECT_BINARY_DIR}/src/include/lanyardargs_version.h"
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${LANYARDARGS_NAME}"
     COMPONENT Development)
 
-install(EXPORT LanyardArgsTargets
+install(EXPORT ${LANYARDARGS_NAME}Targets
     NAMESPACE Kestrio::
-    FILE LanyardArgsTargets.cmake
+    FILE ${LANYARDARGS_NAME}Targets.cmake
     DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}"
     COMPONENT Development)
 
+# The other flavour's name, for the package's check that a project does
+# not mix the two.
+if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
+    set(LANYARDARGS_OTHER_QT_MAJOR_VERSION 6)
+    set(LANYARDARGS_OTHER_NAME LanyardArgsQt6)
+else()
+    set(LANYARDARGS_OTHER_QT_MAJOR_VERSION 5)
+    set(LANYARDARGS_OTHER_NAME LanyardArgs)
+endif()
 configure_package_config_file(
     "${CMAKE_CURRENT_LIST_DIR}/LanyardArgsConfig.cmake.in"
-    "${PROJECT_BINARY_DIR}/LanyardArgsConfig.cmake"
+    "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}Config.cmake"
     INSTALL_DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}")
 write_basic_package_version_file(
-    "${PROJECT_BINARY_DIR}/LanyardArgsConfigVersion.cmake"
+    "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}ConfigVersion.cmake"
     COMPATIBILITY SameMajorVersion)
 install(FILES
-        "${PROJECT_BINARY_DIR}/LanyardArgsConfig.cmake"
-        "${PROJECT_BINARY_DIR}/LanyardArgsConfigVersion.cmake"
+        "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}Config.cmake"
+        "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}ConfigVersion.cmake"
     DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}"
     COMPONENT Development)
 
@@ -66,7 +77,7 @@ foreach(dir LIBDIR INCLUDEDIR)
     endif()
 endforeach()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/LanyardArgs.pc.in"
-    "${PROJECT_BINARY_DIR}/LanyardArgs.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/LanyardArgs.pc"
+    "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}.pc"
     DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
     COMPONENT Development)

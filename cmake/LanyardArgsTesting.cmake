@@ -37,7 +37,7 @@ endif()
 
 # The DLLs a test program loads: the library's, Qt's and, for MinGW, the C++
 # runtime's (libstdc++, libgcc and winpthread, which the compiler knows).
-set(lanyardargs_dll_folders "$<TARGET_FILE_DIR:LanyardArgs>" "$<TARGET_FILE_DIR:Qt5::Core>")
+set(lanyardargs_dll_folders "$<TARGET_FILE_DIR:LanyardArgs>" "$<TARGET_FILE_DIR:${LANYARDARGS_QT}::Core>")
 if(MINGW)
     foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
         execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
@@ -86,7 +86,7 @@ function(lanyardargs_add_qtests)
         add_executable(${name} ${source})
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
         target_link_libraries(${name} PRIVATE
-            Kestrio::LanyardArgs Qt5::Test lanyardargs_support ${arg_LINK_LIBRARIES})
+            LanyardArgs ${LANYARDARGS_QT}::Test lanyardargs_support ${arg_LINK_LIBRARIES})
         lanyardargs_set_warnings(${name})
         # On Windows Qt Test's plain log goes to OutputDebugString unless
         # stdout is a console, and under ctest and Wine it is not: TAP is

@@ -10,7 +10,8 @@
 //
 // or, with the include folder above it on the path (as /usr/include is),
 //
-//     #include <LanyardArgs/LanyardArgs.h>
+//     #include <LanyardArgs/LanyardArgs.h>        (the library for Qt 5)
+//     #include <LanyardArgsQt6/LanyardArgs.h>     (the library for Qt 6)
 //
 // Both functions are pure: the result depends on the argument alone, the
 // library keeps no state between calls, and any number of threads may call
@@ -19,10 +20,11 @@
 // shared types).
 //
 // QString, QStringList and std::string cross the library boundary as they
-// are. The library, Qt 5 Core and the caller must therefore be built against
-// the same Qt 5 and the same C++ standard library, and share one dynamically
+// are. The library, Qt Core and the caller must therefore be built against
+// the same Qt and the same C++ standard library, and share one dynamically
 // linked runtime: the caller releases the returned string on the heap it was
-// allocated from.
+// allocated from. Each Qt major has a library of its own: LanyardArgs for
+// Qt 5, LanyardArgsQt6 for Qt 6.
 
 #ifndef LANYARDARGS_H
 #define LANYARDARGS_H
@@ -35,7 +37,17 @@
 
 #include <string>
 
-// The functions return libstdc++'s C++11 std::string, as Debian's Qt 5 is
+// This header is installed once per flavour, beside the export header of
+// that flavour's library.
+#if (QT_VERSION >> 16) != LANYARDARGS_QT_MAJOR_VERSION
+#if LANYARDARGS_QT_MAJOR_VERSION == 5
+#error "This is the header of LanyardArgs for Qt 5, included by code built with another Qt: use LanyardArgsQt6 (its CMake package, its .pc file, or <LanyardArgsQt6/LanyardArgs.h>)"
+#else
+#error "This is the header of LanyardArgsQt6, for Qt 6, included by code built with another Qt: use LanyardArgs (its CMake package, its .pc file, or <LanyardArgs/LanyardArgs.h>)"
+#endif
+#endif
+
+// The functions return libstdc++'s C++11 std::string, as Debian's Qt is
 // built. A caller built with the old one would link against names that
 // the library does not export.
 #if defined(__GLIBCXX__) && defined(_GLIBCXX_USE_CXX11_ABI) && !_GLIBCXX_USE_CXX11_ABI
@@ -54,8 +66,10 @@ namespace details {
  * result. A null and an empty QString both give an empty string. The
  * length of the result counts bytes, not characters; the library sets no
  * limit on it. An unpaired surrogate is encoded the way Qt's UTF-8 encoder
- * encodes it (Qt 5.15 writes '?'). Texts too long for Qt to convert in one
- * go are converted in pieces by the same encoder, with the same result.
+ * encodes it (Qt 5.15 and Qt 6.4 write '?'). Texts too long for Qt to
+ * convert in one go (where Qt counts bytes in 32 bits: Qt 5, and Qt 6 on
+ * 32-bit systems) are converted in pieces by the same encoder, with the
+ * same result.
  *
  * Any thread may call this function. The only failure is exhausted memory,
  * which reaches the caller as std::bad_alloc; nothing stays allocated then.

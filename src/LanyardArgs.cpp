@@ -8,6 +8,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QStringView>
 
+#include <cstddef>
 #include <limits>
 #include <new>
 
@@ -17,11 +18,26 @@ namespace details {
 
 namespace {
 
-// Qt 5's UTF-8 encoder starts from a QByteArray of three bytes per UTF-16
-// unit, and a QByteArray's block (its QArrayData header, the bytes and a
-// terminating zero) holds at most INT_MAX bytes. Past this many units Qt
-// raises std::bad_alloc at once, whatever memory is free.
-constexpr qint64 maxUnitsInOneGo = (qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData)) - 1) / 3;
+// Qt's sizes: int in Qt 5, qsizetype in Qt 6.
+using QtSize = decltype(QByteArray().size());
+
+// What a QByteArray's block holds besides its bytes: the QArrayData header
+// (which Qt 6 aligns to std::max_align_t) and a terminating zero.
+constexpr qint64 blockOverhead = qint64(QT_VERSION_MAJOR >= 6
+        ? (sizeof(QArrayData) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t)
+        : sizeof(QArrayData)) + 1;
+
+// Qt's UTF-8 encoder starts from a QByteArray of three bytes per UTF-16
+// unit, and a QByteArray's block holds at most as many bytes as Qt's size
+// type counts. Past this many units Qt raises std::bad_alloc at once,
+// whatever memory is free.
+constexpr qint64 maxUnitsInOneGo = (qint64(std::numeric_limits<QtSize>::max()) - blockOverhead) / 3;
+
+// Where Qt counts in 32 bits (Qt 5; Qt 6 on 32-bit systems) a text that
+// fits in memory can pass that limit. With 64-bit sizes the limit lies far
+// beyond any memory a process can have, and Qt converts every text in one
+// go: the long path below is left out.
+constexpr bool oneGoLimitReachable = std::numeric_limits<QtSize>::digits <= 31;
 
 // Longer texts go through the same encoder in pieces of at most this many
 // units, 3 MiB of UTF-8 at the most.
@@ -77,6 +93,16 @@ std::string longTextToStdString(QStringView text)
     return result;
 }
 
+// The length of the joined text, counted without the overflow of Qt's
+// join, which adds the lengths in its own size type.
+qint64 joinedUnits(const QStringList &values)
+{
+    qint64 units = values.isEmpty() ? 0 : values.size() - 1;
+    for (const QString &value : values)
+        units += value.size();
+    return units;
+}
+
 // The same bytes as encoding the joined text: the separator is a character
 // of its own between every two elements, so no surrogate pair forms across
 // an element's edge, and a lone surrogate at an edge stays lone.
@@ -86,7 +112,7 @@ std::string longListToStdString(const QStringList &values)
     for (const QString &value : values)
         length += utf8Length(value);
     std::string result = reservedResult(length);
-    for (int i = 0; i < values.size(); ++i) {
+    for (QtSize i = 0; i < values.size(); ++i) {
         if (i > 0)
             result += ';';
         appendUtf8(result, values.at(i));
@@ -98,18 +124,14 @@ std::string longListToStdString(const QStringList &values)
 
 std::string ArgToString(const QString &value)
 {
-    if (value.size() > maxUnitsInOneGo)
+    if (oneGoLimitReachable && value.size() > maxUnitsInOneGo)
         return longTextToStdString(value);
     return value.toStdString();
 }
 
 std::string ArgToString(const QStringList &values)
 {
-    // The joined length, counted without the int overflow of Qt's join.
-    qint64 joinedUnits = values.isEmpty() ? 0 : values.size() - 1;
-    for (const QString &value : values)
-        joinedUnits += value.size();
-    if (joinedUnits > maxUnitsInOneGo)
+    if (oneGoLimitReachable && joinedUnits(values) > maxUnitsInOneGo)
         return longListToStdString(values);
 
     // Made on every call: a static separator would give the library global

@@ -25,7 +25,8 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 # Qt 5 and every other package of the i386 architecture. Qt's config
 # version files also refuse a Qt of the wrong pointer size.
 set(CMAKE_PREFIX_PATH "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake" CACHE PATH "")
-set(CMAKE_IGNORE_PATH "/usr/lib/x86_64-linux-gnu/cmake" "/usr/lib/x86_64-linux-gnu/cmake/Qt5" CACHE STRING "")
+set(CMAKE_IGNORE_PATH "/usr/lib/x86_64-linux-gnu/cmake" "/usr/lib/x86_64-linux-gnu/cmake/Qt5" "/usr/lib/x86_64-linux-gnu/cmake/Qt6"
+    CACHE STRING "")
 
 # For the pkg-config consumer test: the i386 Qt5Core.pc before the native one.
 set(LANYARDARGS_EXTRA_PKG_CONFIG_PATH "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig" CACHE PATH "")

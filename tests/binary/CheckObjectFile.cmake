@@ -20,8 +20,11 @@ foreach(object IN LISTS OBJECTS)
         # Symbol types of data: B/b (bss), D/d (data), G/g, S/s (small data),
         # V/v (weak object), u (unique global object).
         # DW.ref.* is the compiler's pointer to the exception personality
-        # routine, for unwinding; it is not data of the library's own.
-        if(line MATCHES " DW\\.ref\\.[^ ]+$")
+        # routine, for unwinding; qt_version_tag_use is Qt 6's reference to
+        # the version tag of the QtCore it was built against, which every
+        # object that includes Qt's headers holds, so that an older QtCore
+        # is refused at load. Neither is data of the library's own.
+        if(line MATCHES " (DW\\.ref\\.[^ ]+|qt_version_tag_use)$")
             continue()
         elseif(line MATCHES "^[0-9a-fA-F]* ([BbDdGgSsVvu]) (.+)$")
             list(APPEND problems "${object}: data symbol ${CMAKE_MATCH_2} (${CMAKE_MATCH_1})")

@@ -9,6 +9,7 @@
 #         [-DEXECUTABLE_SUFFIX=.exe] [-DEMULATOR=<runner>] -P RunConsumer.cmake
 #   cmake -DMODE=pkg_config -DSOURCE=<consumer folder> -DWORK=<scratch folder>
 #         -DPKG_CONFIG=<pkg-config> -DPREFIX=<install prefix> -DLIBDIR=<lib>
+#         -DINCLUDEDIR=<include> -DPACKAGE=<module> -DVERSION=<version>
 #         -DCXX=<compiler> "-DCXX_FLAGS=<flags>" [-DEXTRA_PKG_CONFIG_PATH=<dir>]
 #         -P RunConsumer.cmake
 #
@@ -16,7 +17,8 @@
 # tree; pkg_config compiles with pkg-config's flags after moving the
 # installed tree to a folder with a space in its name, so the .pc file's
 # relative paths and pkg-config's quoting are both tried. The installed
-# consumers include <LanyardArgs/LanyardArgs.h>.
+# consumers include the headers with the flavour's folder in front,
+# <LanyardArgs/LanyardArgs.h> or <LanyardArgsQt6/LanyardArgs.h>.
 
 cmake_policy(VERSION 3.22)
 
@@ -37,10 +39,10 @@ if(MODE STREQUAL "pkg_config")
     if(EXTRA_PKG_CONFIG_PATH)
         set(ENV{PKG_CONFIG_PATH} "$ENV{PKG_CONFIG_PATH}:${EXTRA_PKG_CONFIG_PATH}")
     endif()
-    execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs LanyardArgs
+    execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ${PACKAGE}
         OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "pkg-config --cflags --libs LanyardArgs failed")
+        message(FATAL_ERROR "pkg-config --cflags --libs ${PACKAGE} failed")
     endif()
     message(STATUS "pkg-config: ${flags}")
     separate_arguments(flags UNIX_COMMAND "${flags}")
@@ -52,16 +54,18 @@ if(MODE STREQUAL "pkg_config")
         cmake_path(NORMAL_PATH dir)
         list(APPEND normalised "${dir}")
     endforeach()
-    if(NOT "${moved}/include/LanyardArgs" IN_LIST normalised)
+    if(NOT "${moved}/${INCLUDEDIR}/${PACKAGE}" IN_LIST normalised)
         message(FATAL_ERROR "pkg-config's include path does not follow the moved tree: ${flags}")
     endif()
-    # <LanyardArgs/LanyardArgs.h> with only the include folder above it on
-    # the path, as with a prefix whose include folder the compiler searches.
-    list(FILTER flags EXCLUDE REGEX "^-I.*/include/LanyardArgs/?$")
+    # <flavour/LanyardArgs.h> with only the include folder above it on the
+    # path, as with a prefix whose include folder the compiler searches.
+    list(FILTER flags EXCLUDE REGEX "^-I.*/${PACKAGE}/?$")
     separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
     set(program "${WORK}/consumer")
     run("building the consumer with pkg-config's flags"
-        "${CXX}" ${cxx_flags} -DCONSUMER_PREFIXED_INCLUDE "${SOURCE}/consumer.cpp" -o "${program}" ${flags})
+        "${CXX}" ${cxx_flags} "-DCONSUMER_LIBRARY_HEADER=<${PACKAGE}/LanyardArgs.h>"
+        "-DCONSUMER_VERSION_HEADER=<${PACKAGE}/lanyardargs_version.h>" "-DCONSUMER_EXPECTED_VERSION=\"${VERSION}\""
+        "${SOURCE}/consumer.cpp" -o "${program}" ${flags})
     set(ENV{LD_LIBRARY_PATH} "${moved}/${LIBDIR}")
 else()
     run("configuring the consumer (${MODE})"
