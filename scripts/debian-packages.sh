@@ -34,6 +34,7 @@ source_dir="$work/lanyardargs"
 # flavour:package prefix:runtime package:-dev package:CMake package and pkg-config module
 flavours=(
     "qt5:liblanyardargs1:liblanyardargs-dev:LanyardArgs"
+    "qt6:liblanyardargsqt6-1:liblanyardargsqt6-dev:LanyardArgsQt6"
 )
 packages=()
 for entry in "${flavours[@]}"; do
@@ -238,14 +239,22 @@ run_consumer() {
     "$program"
 }
 
+# The version the headers must give: the package's, less a Debian revision.
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+version=${version%-*}
+
+# Both flavours' files are installed at once: each consumer must get its own
+# flavour's header, package and library.
 for entry in "${flavours[@]}"; do
     IFS=: read -r flavour runtime _ module <<<"$entry"
 
     stage "$flavour consumer through the CMake package $module in /usr"
     build="$work/consumer-$flavour-cmake"
-    cmake -S "$consumer_source" -B "$build" -DCONSUMER_MODE=find_package -DCONSUMER_EXPECTED_PREFIX=/usr
+    # It includes <$module/LanyardArgs.h>, and checks that the package is /usr's.
+    cmake -S "$consumer_source" -B "$build" -DCONSUMER_MODE=find_package -DCONSUMER_PACKAGE="$module" \
+        -DCONSUMER_EXPECTED_PREFIX=/usr -DCONSUMER_EXPECTED_VERSION="$version"
     cmake --build "$build"
-    grep -x "LanyardArgs_DIR:PATH=/usr/lib/$multiarch/cmake/$module" "$build/CMakeCache.txt"
+    grep -x "${module}_DIR:PATH=/usr/lib/$multiarch/cmake/$module" "$build/CMakeCache.txt"
     run_consumer "$build/consumer" "$runtime"
 
     stage "$flavour consumer through pkg-config $module"
@@ -253,7 +262,10 @@ for entry in "${flavours[@]}"; do
     mkdir -p "$build"
     flags=$(pkg-config --cflags --libs "$module")
     echo "pkg-config --cflags --libs $module: $flags"
+    # It includes <LanyardArgs.h> and <lanyardargs_version.h>, which both
+    # flavours have: the .pc file's include folder decides.
     # shellcheck disable=SC2086 # pkg-config's words, split as a shell would
-    (set -x && c++ "$consumer_source/consumer.cpp" -o "$build/consumer" $flags)
+    (set -x && c++ "$consumer_source/consumer.cpp" -o "$build/consumer" \
+        "-DCONSUMER_EXPECTED_VERSION=\"$version\"" $flags)
     run_consumer "$build/consumer" "$runtime"
 done
