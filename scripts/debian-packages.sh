@@ -46,11 +46,13 @@ usage() {
     sed -n '/^# Builds LanyardArgs/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
 }
 
+# Every word is checked before any is acted on: an unknown one beside
+# --help is refused too.
+help=false
 for word in "$@"; do
     case "$word" in
         -h | --help)
-            usage
-            exit 0
+            help=true
             ;;
         *)
             echo "debian-packages.sh: unknown word '$word'" >&2
@@ -60,6 +62,10 @@ for word in "$@"; do
             ;;
     esac
 done
+if $help; then
+    usage
+    exit 0
+fi
 
 stage_name="starting"
 stage() {
