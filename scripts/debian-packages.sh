@@ -94,7 +94,7 @@ is_installed() {
 
 start=$(date +%s)
 
-stage "copying the working tree to $work"
+stage "checking that none of ${packages[*]} is installed"
 installed=()
 for package in "${packages[@]}"; do
     if is_installed "$package"; then
@@ -105,6 +105,8 @@ if [ ${#installed[@]} -gt 0 ]; then
     echo "debian-packages: ${installed[*]} already installed; remove them first (apt-get purge ${installed[*]})" >&2
     exit 1
 fi
+
+stage "copying the working tree to $work"
 rm -rf "$work"
 mkdir -p "$source_dir"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
