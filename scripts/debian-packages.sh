@@ -230,7 +230,7 @@ done
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 consumer_source="$source_dir/tests/packaging/consumer"
-unset PKG_CONFIG_PATH LD_LIBRARY_PATH CMAKE_PREFIX_PATH
+unset PKG_CONFIG_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR LD_LIBRARY_PATH CMAKE_PREFIX_PATH
 
 # run_consumer <program> <runtime package>: runs it; it must load the
 # library that package installed, not another copy.
