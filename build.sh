@@ -8,52 +8,46 @@
 #
 #   ./build.sh example [ARG...]   build and run the example host on ARGs
 #                                 (on sample arguments when none are given)
-#   ./build.sh test [KIND]        build and run the test suite through ctest;
-#                                 KIND is a preset of CMakePresets.json (the
-#                                 list below; `cmake --list-presets` describes
-#                                 each), default when none is given
-#   ./build.sh bench [--quick]    build and run the benchmarks, then write the
-#                                 chart and tables to bench/results/;
+#   ./build.sh test [KIND]        build and run the test suite of one kind of
+#                                 build, `default` when none is given
+#   ./build.sh bench [--quick]    build and run the benchmarks against Qt 5 and
+#                                 Qt 6, then write the report to bench/results/;
 #                                 --quick runs each case once, briefly, and
 #                                 writes to build/bench/quick/ only
-#   ./build.sh abi-baseline [default|i386]
+#   ./build.sh abi-baseline [KIND]
 #                                 after an ABI change made on purpose, rewrite
-#                                 the baseline in abi/ from that build
-#   ./build.sh -h | --help        this text
+#                                 the kind's baseline in abi/ (default, qt6, i386)
+#   ./build.sh debian             build the Debian packages, check them with
+#                                 lintian, install them, build programs against
+#                                 them, and remove them again
+#   ./build.sh -h | --help        this text, and the kinds
 #
-# Each verb first installs the Debian packages it needs that are missing
-# (through sudo when not run as root). Builds go to build/<KIND>. With
-# CI=true, warnings in the project's own code are errors.
+# The kinds are the workflow presets of CMakePresets.json, which also say
+# what each needs; `./build.sh test KIND` is `cmake --workflow --preset KIND`
+# once the kind's Debian packages are installed. Each verb first installs
+# the packages it needs that are missing (through sudo when not root); the
+# kinds are read with cmake, so cmake and the other build tools come first.
+# With CI=true, warnings in the project's own code are errors.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 
-# make as well as ninja: projects that build against LanyardArgs with plain
-# `cmake -S . -B build` get the Unix Makefiles generator.
-base_packages=(cmake ninja-build make g++ pkg-config qtbase5-dev)
-# What the tests use beyond a build: binutils (nm, readelf) and libabigail.
-test_packages=("${base_packages[@]}" binutils abigail-tools)
-
-# The kinds of test build, each a preset, with what it needs beside the
-# tests' packages: for windows-x86, MinGW-w64, Wine, and what building Qt
-# for Windows from its source package needs.
-kinds=(
-    "default:"
-    "clang:clang"
-    "i386:g++-multilib qtbase5-dev:i386"
-    "windows-x86:g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 dpkg-dev perl python3"
-    "asan:"
-    "tsan:"
-    "fuzz:clang libclang-rt-14-dev"
-)
+# What every verb needs before CMake can read the presets. make as well as
+# ninja: projects that build against LanyardArgs with plain `cmake -S . -B
+# build` get the Unix Makefiles generator.
+base_packages=(cmake ninja-build make g++ pkg-config)
 
 usage() {
     sed -n '/^# Sets up/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
-    echo "KIND: ${kinds[*]%%:*}"
+    if command -v cmake >/dev/null 2>&1; then
+        echo "KIND: $(presets kinds | tr '\n' ' ')"
+    else
+        echo "KIND: the workflow presets of CMakePresets.json (install cmake to list them)"
+    fi
 }
 
-# refuse MESSAGE: a word this script does not know; nothing has been done yet.
+# refuse MESSAGE: a word this script does not know; nothing has been built.
 refuse() {
     echo "build.sh: $1" >&2
     echo >&2
@@ -61,57 +55,37 @@ refuse() {
     exit 2
 }
 
-# packages_of KIND: prints the kind's extra packages; refuses an unknown kind.
-packages_of() {
-    local entry
-    for entry in "${kinds[@]}"; do
-        if [ "${entry%%:*}" = "$1" ]; then
-            echo "${entry#*:}"
-            return
-        fi
-    done
-    refuse "unknown kind '$1'"
+# presets QUERY [KIND]: see scripts/presets.cmake.
+presets() {
+    cmake -DQUERY="$1" -DKIND="${2:-}" -P "$root/scripts/presets.cmake"
 }
 
 ensure() {
     "$root/scripts/ensure-packages.sh" "$@"
 }
 
-# ensure_test_packages EXTRA_PACKAGES: the tests' packages and the kind's own.
-ensure_test_packages() {
-    local extra
-    read -r -a extra <<<"$1"
-    ensure "${test_packages[@]}" "${extra[@]}"
-}
-
-# configure_and_build PRESET [CONFIGURE_ARG...] [-- BUILD_ARG...]
-configure_and_build() {
-    local preset=$1
+# check_kind KIND ALLOWED...: refuses a kind that is not among ALLOWED.
+check_kind() {
+    local kind=$1 allowed
     shift
-    local configure_args=() build_args=()
-    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-        configure_args+=("$1")
-        shift
+    for allowed in "$@"; do
+        [ "$kind" = "$allowed" ] && return
     done
-    [ $# -gt 0 ] && shift
-    build_args=("$@")
-    # Passed every time, ON or OFF, so that it doesn't stick in the cache.
-    if [ "${CI:-}" = "true" ]; then
-        configure_args+=(-DLANYARDARGS_WARNINGS_AS_ERRORS=ON)
-    else
-        configure_args+=(-DLANYARDARGS_WARNINGS_AS_ERRORS=OFF)
-    fi
-    cmake --preset "$preset" "${configure_args[@]}"
-    cmake --build --preset "$preset" "${build_args[@]}"
+    refuse "unknown kind '$kind' (known: $*)"
 }
 
-# The kind's extra configure options: for windows-x86, the Qt for Windows.
-kind_options() {
-    if [ "$1" = windows-x86 ]; then
-        local qt
-        qt=$("$root/scripts/mingw-qt.sh")
-        echo "-DCMAKE_PREFIX_PATH=$qt"
-    fi
+# prepare_and_ensure KIND: installs the kind's packages, then sets the
+# variables its presets read from the environment.
+prepare_and_ensure() {
+    local packages line
+    mapfile -t packages < <(presets packages "$1")
+    ensure "${base_packages[@]}" "${packages[@]}"
+    while IFS= read -r line; do
+        [ -n "$line" ] || continue
+        local value
+        value=$("$root/${line#*=}")
+        export "${line%%=*}=$value"
+    done < <(presets prepare "$1")
 }
 
 verb=${1:-}
@@ -121,9 +95,34 @@ case "$verb" in
         usage
         exit 0
         ;;
+    example | test | bench | abi-baseline | debian) ;;
+    "") refuse "no verb given" ;;
+    *) refuse "unknown verb '$verb'" ;;
+esac
+
+# The words each verb takes are checked before anything is installed, but
+# for the kinds, which are read with cmake.
+case "$verb" in
+    test | abi-baseline)
+        [ $# -le 1 ] || refuse "$verb takes one kind, not '$*'" ;;
+    bench)
+        [ $# -le 1 ] || refuse "bench takes at most --quick, not '$*'"
+        case "${1:-}" in
+            "" | --quick) ;;
+            *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
+        esac
+        ;;
+    debian)
+        [ $# -eq 0 ] || refuse "debian takes no words, not '$*'" ;;
+esac
+
+ensure "${base_packages[@]}"
+
+case "$verb" in
     example)
-        ensure "${base_packages[@]}"
-        configure_and_build default -- --target lanyardargs-demo
+        prepare_and_ensure default
+        cmake --preset default
+        cmake --build --preset default --target lanyardargs-demo
         if [ $# -eq 0 ]; then
             set -- abc 'é' '€' '𝄞' 'a;b' ''
         fi
@@ -137,59 +136,33 @@ case "$verb" in
         build/default/examples/lanyardargs-demo "$@"
         ;;
     test)
-        [ $# -le 1 ] || refuse "test takes one kind, not '$*'"
         kind=${1:-default}
-        packages=$(packages_of "$kind") || exit
-        ensure_test_packages "$packages"
-        options=$(kind_options "$kind")
-        configure_and_build "$kind" ${options:+"$options"}
-        ctest --preset "$kind"
+        mapfile -t kinds < <(presets kinds)
+        check_kind "$kind" "${kinds[@]}"
+        prepare_and_ensure "$kind"
+        cmake --workflow --preset "$kind"
         ;;
     bench)
-        [ $# -le 1 ] || refuse "bench takes at most --quick, not '$*'"
-        case "${1:-}" in
-            "" | --quick) ;;
-            *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
-        esac
-        ensure "${base_packages[@]}" libbenchmark-dev libicu-dev libutfcpp-dev gnuplot-nox \
-            python3 python3-tabulate python3-humanize
-        configure_and_build bench
-        if [ "${1:-}" = "--quick" ]; then
-            out=build/bench/quick
-            run_args=(--benchmark_min_time=0.01)
-        else
-            out=bench/results
-            # Repetitions in random order, each after a warm-up, so that no case
-            # gains or loses by when it runs.
-            run_args=(--benchmark_repetitions=7 --benchmark_min_time=0.1 --benchmark_min_warmup_time=0.05
-                      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true)
-        fi
-        mkdir -p "$out"
-        # One core, so that the cases don't move between caches.
-        pin=()
-        if command -v taskset >/dev/null 2>&1; then
-            pin=(taskset -c 1)
-        fi
-        "${pin[@]}" build/bench/bench/lanyardargs_bench "${run_args[@]}" \
-            --benchmark_out="$out/results.json" --benchmark_out_format=json
-        # Debian's Python, which has the Debian packages the report uses.
-        /usr/bin/python3 bench/report.py "$out/results.json" "$out"
+        prepare_and_ensure bench
+        prepare_and_ensure bench-qt6
+        cmake --workflow --preset bench
+        cmake --workflow --preset bench-qt6
+        bench/run.sh ${1:+"$1"} build/bench build/bench-qt6
         ;;
     abi-baseline)
-        [ $# -le 1 ] || refuse "abi-baseline takes one kind, not '$*'"
         kind=${1:-default}
-        case "$kind" in
-            default | i386) ;;
-            *) refuse "unknown kind '$kind' for abi-baseline (default or i386)" ;;
-        esac
-        ensure_test_packages "$(packages_of "$kind")"
-        configure_and_build "$kind" -- --target lanyardargs_abi_baseline
+        mapfile -t kinds < <(presets kinds)
+        baselines=()
+        for candidate in "${kinds[@]}"; do
+            [ "$(presets abi-baseline "$candidate")" = yes ] && baselines+=("$candidate")
+        done
+        check_kind "$kind" "${baselines[@]}"
+        prepare_and_ensure "$kind"
+        cmake --preset "$kind"
+        cmake --build --preset "$kind" --target lanyardargs_abi_baseline
         git --no-pager diff --stat -- abi/ || true
         ;;
-    "")
-        refuse "no verb given"
-        ;;
-    *)
-        refuse "unknown verb '$verb'"
+    debian)
+        scripts/debian-packages.sh
         ;;
 esac

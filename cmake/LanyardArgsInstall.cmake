@@ -12,8 +12,14 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(LANYARDARGS_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/${LANYARDARGS_NAME}"
-    CACHE STRING "Where the CMake package goes, relative to the prefix")
+# Empty: <libdir>/cmake/<name>, derived anew on every configure, so that it
+# follows the prefix and LIBDIR.
+set(LANYARDARGS_INSTALL_CMAKEDIR "" CACHE STRING
+    "Where the CMake package goes, relative to the prefix (empty: <libdir>/cmake/${LANYARDARGS_NAME})")
+set(lanyardargs_cmakedir "${LANYARDARGS_INSTALL_CMAKEDIR}")
+if(NOT lanyardargs_cmakedir)
+    set(lanyardargs_cmakedir "${CMAKE_INSTALL_LIBDIR}/cmake/${LANYARDARGS_NAME}")
+endif()
 
 install(TARGETS LanyardArgs
     EXPORT ${LANYARDARGS_NAME}Targets
@@ -32,7 +38,7 @@ install(FILES
 install(EXPORT ${LANYARDARGS_NAME}Targets
     NAMESPACE Kestrio::
     FILE ${LANYARDARGS_NAME}Targets.cmake
-    DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}"
+    DESTINATION "${lanyardargs_cmakedir}"
     COMPONENT Development)
 
 # The other flavour's name, for the package's check that a project does
@@ -47,22 +53,27 @@ endif()
 configure_package_config_file(
     "${CMAKE_CURRENT_LIST_DIR}/LanyardArgsConfig.cmake.in"
     "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}Config.cmake"
-    INSTALL_DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}")
+    INSTALL_DESTINATION "${lanyardargs_cmakedir}")
 write_basic_package_version_file(
     "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}ConfigVersion.cmake"
     COMPATIBILITY SameMajorVersion)
 install(FILES
         "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}Config.cmake"
         "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}ConfigVersion.cmake"
-    DESTINATION "${LANYARDARGS_INSTALL_CMAKEDIR}"
+    DESTINATION "${lanyardargs_cmakedir}"
     COMPONENT Development)
 
-# pkg-config: paths relative to the .pc file's own folder, so that the
-# installed tree can be moved. An absolute LIBDIR or INCLUDEDIR is written
-# as it is; with an absolute LIBDIR the .pc file can't find the prefix from
-# its own place, so the prefix is written out too and the tree no longer
-# moves.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+# pkg-config: in /usr (or /), the prefix is written out, as the system's
+# own .pc files do: pkg-config leaves the system's folders out of the flags
+# only where they stand there literally, and a -L/usr/lib/<arch> of ours
+# would come before, and win over, the folder of a Qt the user chose. A
+# tree staged elsewhere (DESTDIR) is used with PKG_CONFIG_SYSROOT_DIR.
+# Elsewhere the paths are relative to the .pc file's own folder, so that
+# the installed tree can be moved. An absolute LIBDIR or INCLUDEDIR is
+# written as it is; with an absolute LIBDIR the .pc file can't find the
+# prefix from its own place, so the prefix is written out too and the tree
+# no longer moves.
+if(CMAKE_INSTALL_PREFIX MATCHES "^/(usr/?)?$" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
     set(LANYARDARGS_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
     file(RELATIVE_PATH relative_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")

@@ -7,11 +7,14 @@
 # library's links are links and it carries its SONAME and no RPATH.
 #
 #   cmake -DBUILD=<build dir> -DPREFIX=<full install> -DCONFIG=<config>
-#         -DRUNTIME=<path;...> -DDEVELOPMENT=<path;...> [-DREADELF=<readelf>
-#         -DLIBRARY=<real file> -DSONAME=<name>] -P CheckInstall.cmake
+#         -DSTAGED=ON|OFF -DRUNTIME=<path;...> -DDEVELOPMENT=<path;...>
+#         [-DREADELF=<readelf> -DLIBRARY=<real file> -DSONAME=<name>]
+#         -P CheckInstall.cmake
 #
 # Paths are relative to the prefix; <config> in a path stands for the
-# configuration's name as the CMake package files carry it.
+# configuration's name as the CMake package files carry it. STAGED: the
+# trees were installed with DESTDIR=<prefix> (for absolute install folders),
+# and so are the components'.
 
 if(CONFIG)
     string(TOLOWER "${CONFIG}" config)
@@ -42,7 +45,12 @@ check_files("${PREFIX}" "${RUNTIME};${DEVELOPMENT}" "the full install")
 foreach(component Runtime Development)
     set(prefix "${PREFIX}-${component}")
     file(REMOVE_RECURSE "${prefix}")
-    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${prefix}"
+    set(where --prefix "${prefix}")
+    if(STAGED)
+        set(ENV{DESTDIR} "${prefix}")
+        set(where)
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" ${where}
             --config "${CONFIG}" --component ${component}
         OUTPUT_QUIET RESULT_VARIABLE result)
     if(NOT result EQUAL 0)

@@ -6,7 +6,8 @@
 #
 #   cmake -DMODE=find_package|add_subdirectory -DSOURCE=<consumer folder>
 #         -DWORK=<scratch folder> -DSETTINGS=<initial cache> -DGENERATOR=<name>
-#         [-DEXECUTABLE_SUFFIX=.exe] [-DEMULATOR=<runner>] -P RunConsumer.cmake
+#         [-DEXECUTABLE_SUFFIX=.exe] [-DEMULATOR=<runner>] [-DCONFIG=<config>]
+#         -P RunConsumer.cmake
 #   cmake -DMODE=pkg_config -DSOURCE=<consumer folder> -DWORK=<scratch folder>
 #         -DPKG_CONFIG=<pkg-config> -DPREFIX=<install prefix> -DLIBDIR=<lib>
 #         -DINCLUDEDIR=<include> -DPACKAGE=<module> -DVERSION=<version>
@@ -71,8 +72,8 @@ else()
     run("configuring the consumer (${MODE})"
         "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}" -G "${GENERATOR}" -C "${SETTINGS}"
         "-DCONSUMER_MODE=${MODE}")
-    run("building the consumer (${MODE})" "${CMAKE_COMMAND}" --build "${WORK}")
-    set(program "${WORK}/consumer${EXECUTABLE_SUFFIX}")
+    run("building the consumer (${MODE})" "${CMAKE_COMMAND}" --build "${WORK}" --config "${CONFIG}")
+    set(program "${WORK}/bin/consumer${EXECUTABLE_SUFFIX}")
 endif()
 
 run("running the consumer (${MODE})" ${EMULATOR} "${program}")

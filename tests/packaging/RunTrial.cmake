@@ -10,7 +10,19 @@
 #         -DPACKAGE=<LanyardArgs|LanyardArgsQt6> [-DPKG_CONFIG=<pkg-config>] -P RunTrial.cmake
 #
 #   absolute_install_dirs  absolute CMAKE_INSTALL_LIBDIR and INCLUDEDIR give a
-#                          .pc file with exactly those folders
+#                          .pc file with exactly those folders, and the install
+#                          tests write nothing there
+#   system_prefix          installed in /usr, the .pc file's flags hold no
+#                          system folder
+#   reconfigure_prefix     the CMake package's folder follows a new prefix or LIBDIR
+#   qt_choice              a Qt major other than 5 or 6, or a missing Qt, is named
+#   dollar_path            the library builds from a folder with a $ in its name;
+#                          a build folder with one is refused at configure time
+#   coinstall              both flavours in one prefix (-DBUILD=<this build>
+#                          -DLIBDIR=<lib>): no shared file; programs of each Qt
+#                          build against it (CMake package, pkg-config) and run
+#   fetchcontent           under FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
+#                          takes version 1 and refuses version 2
 #   debian_flags           build type None with Debian's flags (dpkg-buildflags,
 #                          CPPFLAGS' _FORTIFY_SOURCE=2 included) and a later
 #                          _FORTIFY_SOURCE=3: the ABI gate is there and level 3
@@ -37,12 +49,38 @@ function(configure output expect)
     endif()
 endfunction()
 
+# run(<what> <command>...): runs it, and fails the trial when it fails.
+function(run what)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${result}): ${ARGN}\n${out}${err}")
+    endif()
+endfunction()
+
+# pc_flags(<output variable> <folder of the .pc file>): pkg-config's flags for it.
+function(pc_flags output folder)
+    set(ENV{PKG_CONFIG_PATH} "${folder}")
+    execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ${PACKAGE}
+        OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "pkg-config --cflags --libs ${PACKAGE} failed")
+    endif()
+    set(${output} "${flags}" PARENT_SCOPE)
+endfunction()
+
+# A packager's builds are single-config: Ninja for Ninja Multi-Config.
+if(GENERATOR STREQUAL "Ninja Multi-Config")
+    set(GENERATOR Ninja)
+endif()
+
 file(REMOVE_RECURSE "${WORK}")
 set(quiet -DLANYARDARGS_BUILD_TESTS=OFF -DLANYARDARGS_BUILD_EXAMPLES=OFF)
 
 if(TRIAL STREQUAL "absolute_install_dirs")
+    # The .pc file names absolute folders as they are; the install tests
+    # stage the tree in the build tree and write nothing to those folders.
     set(prefix "${WORK}/prefix")
-    configure(out ok -S "${SOURCE}" -B "${WORK}/build" ${quiet} -DLANYARDARGS_INSTALL=ON
+    configure(out ok -S "${SOURCE}" -B "${WORK}/build" -DLANYARDARGS_BUILD_TESTS=ON -DLANYARDARGS_INSTALL=ON
         "-DCMAKE_INSTALL_PREFIX=${prefix}" "-DCMAKE_INSTALL_LIBDIR=${prefix}/lib64"
         "-DCMAKE_INSTALL_INCLUDEDIR=${prefix}/inc")
     set(ENV{PKG_CONFIG_PATH} "${WORK}/build")
@@ -54,6 +92,134 @@ if(TRIAL STREQUAL "absolute_install_dirs")
             OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
         if(NOT value STREQUAL expected)
             message(FATAL_ERROR "the .pc file's ${variable} is '${value}', not '${expected}'")
+        endif()
+    endforeach()
+    run("building the library" "${CMAKE_COMMAND}" --build "${WORK}/build" --target LanyardArgs)
+    run("the install tests" "${CMAKE_CTEST_COMMAND}" --test-dir "${WORK}/build" -R "^install" --output-on-failure)
+    if(EXISTS "${prefix}")
+        file(GLOB_RECURSE outside RELATIVE "${prefix}" "${prefix}/*")
+        message(FATAL_ERROR "the tests installed into ${prefix}: ${outside}")
+    endif()
+elseif(TRIAL STREQUAL "system_prefix")
+    # Installed in /usr, the .pc file's flags hold no system folder, which
+    # would come before the folders of a Qt of the user's choice.
+    configure(out ok -S "${SOURCE}" -B "${WORK}/build" ${quiet} -DLANYARDARGS_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr)
+    pc_flags(flags "${WORK}/build")
+    if(flags MATCHES "(-L/usr/lib[^ ]*|-I/usr/include( |$)|pkgconfig/\\.\\.)")
+        message(FATAL_ERROR "the flags of a /usr install hold '${CMAKE_MATCH_1}': ${flags}")
+    endif()
+    if(NOT flags MATCHES "-I/usr/include/${PACKAGE} ")
+        message(FATAL_ERROR "the flags of a /usr install lack -I/usr/include/${PACKAGE}: ${flags}")
+    endif()
+elseif(TRIAL STREQUAL "reconfigure_prefix")
+    # The CMake package's folder follows the prefix and LIBDIR on every
+    # configure, as GNUInstallDirs' folders do, unless it is set.
+    function(package_destination output)
+        file(READ "${WORK}/build/cmake_install.cmake" script)
+        if(NOT script MATCHES "/([^\"]*)/cmake/${PACKAGE}\"")
+            message(FATAL_ERROR "no install of the ${PACKAGE} package in ${WORK}/build/cmake_install.cmake")
+        endif()
+        set(${output} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    endfunction()
+    configure(out ok -S "${SOURCE}" -B "${WORK}/build" ${quiet} -DLANYARDARGS_INSTALL=ON)
+    configure(out ok -S "${SOURCE}" -B "${WORK}/build" -DCMAKE_INSTALL_PREFIX=/usr)
+    file(STRINGS "${WORK}/build/CMakeCache.txt" libdir REGEX "^CMAKE_INSTALL_LIBDIR:")
+    string(REGEX REPLACE "^[^=]*=" "" libdir "${libdir}")
+    package_destination(destination)
+    if(NOT destination STREQUAL libdir)
+        message(FATAL_ERROR "after a new prefix the package goes to ${destination}/cmake, the library to ${libdir}")
+    endif()
+    configure(out ok -S "${SOURCE}" -B "${WORK}/build" -DCMAKE_INSTALL_LIBDIR=lib64)
+    package_destination(destination)
+    if(NOT destination MATCHES "lib64$")
+        message(FATAL_ERROR "after LIBDIR=lib64 the package goes to ${destination}/cmake")
+    endif()
+elseif(TRIAL STREQUAL "qt_choice")
+    # A Qt major that does not exist, and a Qt that is not there, are named.
+    configure(out fails -S "${SOURCE}" -B "${WORK}/seven" ${quiet} -DLANYARDARGS_QT_MAJOR_VERSION=7)
+    if(NOT out MATCHES "LANYARDARGS_QT_MAJOR_VERSION is '7': it must be 5")
+        message(FATAL_ERROR "a Qt major of 7 is not refused by name:\n${out}")
+    endif()
+    foreach(major 5 6)
+        configure(out fails -S "${SOURCE}" -B "${WORK}/missing-${major}" ${quiet}
+            -DLANYARDARGS_QT_MAJOR_VERSION=${major} -DCMAKE_DISABLE_FIND_PACKAGE_Qt${major}=ON)
+        if(NOT out MATCHES "Qt ${major} Core [^\n]*was not found: on Debian, install (qtbase5-dev|qt6-base-dev)")
+            message(FATAL_ERROR "a missing Qt ${major} does not name the package to install:\n${out}")
+        endif()
+    endforeach()
+elseif(TRIAL STREQUAL "dollar_path")
+    # A source folder with a $ in its name: a copy of what the library
+    # alone builds from.
+    set(copy "${WORK}/source $HOME")
+    foreach(part CMakeLists.txt cmake include src)
+        file(COPY "${SOURCE}/${part}" DESTINATION "${copy}")
+    endforeach()
+    configure(out ok -S "${copy}" -B "${WORK}/build" ${quiet} -DLANYARDARGS_INSTALL=OFF)
+    run("building the library from '${copy}'" "${CMAKE_COMMAND}" --build "${WORK}/build")
+    # A build folder with a $ is refused at configure time, not at link time.
+    configure(out fails -S "${copy}" -B "${WORK}/build $HOME" ${quiet} -DLANYARDARGS_INSTALL=OFF)
+    if(NOT out MATCHES "LanyardArgs can't be built in a folder whose path holds a \\$")
+        message(FATAL_ERROR "a build folder with a $ is not refused by name:\n${out}")
+    endif()
+elseif(TRIAL STREQUAL "coinstall")
+    # Both flavours in one prefix: this build's (BUILD) and the other one's,
+    # built here. No file is installed by both, and a program of each Qt
+    # builds against the prefix through the CMake package and pkg-config.
+    set(other "${WORK}/other")
+    configure(out ok -S "${SOURCE}" -B "${other}" ${quiet} -DLANYARDARGS_INSTALL=ON
+        -DLANYARDARGS_QT_MAJOR_VERSION=${OTHER_QT})
+    if(out MATCHES "Qt ${OTHER_QT} Core [^\n]*was not found")
+        message(STATUS "SKIPPED: Qt ${OTHER_QT} is not installed")
+        return()
+    endif()
+    run("building the Qt ${OTHER_QT} flavour" "${CMAKE_COMMAND}" --build "${other}")
+    foreach(build "${BUILD}" "${other}")
+        get_filename_component(tree "${build}" NAME)
+        run("installing ${build}" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/alone-${tree}")
+        file(GLOB_RECURSE files RELATIVE "${WORK}/alone-${tree}" "${WORK}/alone-${tree}/*")
+        list(APPEND all ${files})
+        run("installing ${build} beside the other" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/both")
+    endforeach()
+    set(shared ${all})
+    list(REMOVE_DUPLICATES shared)
+    foreach(file IN LISTS shared)
+        list(REMOVE_ITEM all "${file}")
+    endforeach()
+    if(all)
+        message(FATAL_ERROR "installed by both flavours: ${all}")
+    endif()
+
+    file(STRINGS "${SETTINGS}" compiler REGEX "^set\\(CMAKE_CXX_COMPILER ")
+    string(REGEX REPLACE "^set\\(CMAKE_CXX_COMPILER \\[==\\[(.*)\\]==\\].*" "\\1" compiler "${compiler}")
+    set(ENV{PKG_CONFIG_PATH} "${WORK}/both/${LIBDIR}/pkgconfig")
+    set(ENV{LD_LIBRARY_PATH} "${WORK}/both/${LIBDIR}")
+    foreach(flavour "LanyardArgs;5" "LanyardArgsQt6;6")
+        list(GET flavour 0 package)
+        list(GET flavour 1 major)
+        configure(out ok -S "${TESTS}/consumer" -B "${WORK}/consumer-${package}" -DCONSUMER_PACKAGE=${package}
+            -DCONSUMER_FIRST_QT=${major} "-DCMAKE_PREFIX_PATH=${WORK}/both" "-DCONSUMER_EXPECTED_PREFIX=${WORK}/both")
+        run("building the ${package} consumer" "${CMAKE_COMMAND}" --build "${WORK}/consumer-${package}")
+        run("running the ${package} consumer" "${WORK}/consumer-${package}/bin/consumer")
+        execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ${package} OUTPUT_VARIABLE flags
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+        separate_arguments(flags UNIX_COMMAND "${flags}")
+        separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+        run("building the ${package} consumer with pkg-config" "${compiler}" ${cxx_flags}
+            "${TESTS}/consumer/consumer.cpp" -o "${WORK}/pc-${package}" ${flags})
+        run("running the ${package} consumer built with pkg-config" "${WORK}/pc-${package}")
+    endforeach()
+elseif(TRIAL STREQUAL "fetchcontent")
+    # Taken in with FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
+    # still checks the version.
+    foreach(check "1;ok" "2;fails")
+        list(GET check 0 version)
+        list(GET check 1 expect)
+        configure(out ${expect} -S "${TESTS}/fetchcontent" -B "${WORK}/asks-${version}"
+            "-DLANYARDARGS_SOURCE_DIR=${SOURCE}" -DFETCH_PACKAGE=${PACKAGE} -DFETCH_VERSION=${version})
+        if(expect STREQUAL "ok" AND NOT out MATCHES "found ${PACKAGE} version [0-9]")
+            message(FATAL_ERROR "find_package(${PACKAGE} 1) gave no version:\n${out}")
+        elseif(expect STREQUAL "fails" AND NOT out MATCHES "version")
+            message(FATAL_ERROR "find_package(${PACKAGE} 2) failed for another reason:\n${out}")
         endif()
     endforeach()
 elseif(TRIAL STREQUAL "debian_flags")
@@ -106,7 +272,14 @@ elseif(TRIAL STREQUAL "mixed_flavours")
         message(FATAL_ERROR "the package does not refuse a Qt ${OTHER_QT} project:\n${out}")
     endif()
 elseif(TRIAL STREQUAL "parent_project")
-    configure(out ok -S "${TESTS}/parent" -B "${WORK}" -DLANYARDARGS_BUILD_TESTS=ON)
+    # Static libraries asked for: LanyardArgs says it stays shared. A test
+    # that builds part of the tree builds it in the parent's build tree.
+    configure(out ok -S "${TESTS}/parent" -B "${WORK}" -DLANYARDARGS_BUILD_TESTS=ON -DBUILD_SHARED_LIBS=OFF)
+    if(NOT out MATCHES "LanyardArgs: built as a shared library all the same")
+        message(FATAL_ERROR "BUILD_SHARED_LIBS=OFF goes unsaid:\n${out}")
+    endif()
+    run("old_string_abi_refused in the parent" "${CMAKE_CTEST_COMMAND}" --test-dir "${WORK}/LanyardArgs"
+        -R "^old_string_abi_refused$" --output-on-failure --no-tests=error)
 else()
     message(FATAL_ERROR "unknown TRIAL '${TRIAL}'")
 endif()
