@@ -27,7 +27,7 @@
 # at the end would otherwise take away what was there before.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 work="$root/build/debian-packages"
 source_dir="$work/lanyardargs"
 
@@ -109,7 +109,8 @@ fi
 stage "copying the working tree to $work"
 rm -rf "$work"
 mkdir -p "$source_dir"
-if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+# A git checkout of its own: not a tree that merely lies inside another one.
+if [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
     # Tracked files that still exist, and untracked ones git does not ignore.
     (cd "$root" && git ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' file; do
