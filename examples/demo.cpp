@@ -11,6 +11,7 @@
 
 #include <LanyardArgs.h>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
 
@@ -19,23 +20,11 @@
 
 namespace {
 
-std::string hexBytes(const std::string &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char byte : bytes) {
-        if (!hex.empty())
-            hex += ' ';
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0x0f];
-    }
-    return hex;
-}
-
 void printResult(const std::string &label, const std::string &utf8)
 {
+    const QByteArray hex = QByteArray::fromStdString(utf8).toHex(' ');
     std::printf("%s\n  text:  \"%s\"\n  bytes: %s (%zu)\n", label.c_str(), utf8.c_str(),
-                utf8.empty() ? "none" : hexBytes(utf8).c_str(), utf8.size());
+                utf8.empty() ? "none" : hex.constData(), utf8.size());
 }
 
 } // namespace

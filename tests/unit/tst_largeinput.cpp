@@ -7,10 +7,21 @@
 // element several times costs its memory once), and results are checked
 // against their expected runs of bytes without building a second copy.
 //
-// On 32-bit builds such sizes exhaust the address space instead: there a case
-// passes when it gets the right bytes or std::bad_alloc, and is skipped when
-// its input can't be built.
+// Each case first works out, from its own parameters, how much memory it
+// holds at its peak, and is skipped, saying what it needs and what there
+// is, where the process can't get that much (available memory, its limits,
+// its control groups): a red suite or the OOM killer would say nothing
+// about the library.
+//
+// On 32-bit builds such sizes exhaust the address space even so, which
+// fragments long before it is full: there a case passes when it gets the
+// right bytes or std::bad_alloc, and is skipped when its input can't be built.
+//
+// Qt with a 64-bit size type (Qt 6 on 64-bit systems) has no one-go limit:
+// there Qt converts the texts past Qt 5's limit itself, and the library
+// must give the same bytes.
 
+#include "memory_budget.h"
 #include "utf8reference.h"
 
 #include <LanyardArgs.h>
@@ -18,19 +29,41 @@
 #include <QtTest/QtTest>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 using Kestrio::Lanyard::details::ArgToString;
 
 namespace {
 
-// Qt 5's encoder asks for a QByteArray of three bytes per unit, and a
-// QByteArray's block, header and terminating zero included, is at most
-// INT_MAX bytes: the longest text Qt converts in one go. The first two rows
-// check Qt's behaviour on both sides of it.
-const qint64 qtLimit = (qint64(INT_MAX) - qint64(sizeof(QArrayData)) - 1) / 3;
+// int in Qt 5, qsizetype in Qt 6.
+using QtSize = decltype(QString().size());
+
+// Qt's encoder asks for a QByteArray of three bytes per unit, and where a
+// QByteArray's size is an int (Qt 5; Qt 6 on 32-bit systems) its block,
+// header and terminating zero included, is at most INT_MAX bytes: the
+// longest text Qt converts in one go. Qt 6 aligns that header to
+// std::max_align_t. Qt whose QByteArray size is 64 bits wide has no such
+// limit; there the rows keep about the same lengths and check that Qt
+// converts them too.
+constexpr bool qtHasOneGoLimit = sizeof(decltype(QByteArray().size())) == 4;
+constexpr qint64 maxAlignment = qint64(alignof(std::max_align_t));
+constexpr qint64 headerBytes = QT_VERSION_MAJOR >= 6
+    ? (qint64(sizeof(QArrayData)) + maxAlignment - 1) / maxAlignment * maxAlignment
+    : qint64(sizeof(QArrayData));
+const qint64 qtLimit = (qint64(INT_MAX) - headerBytes - 1) / 3;
+
+// Qt 6.4 with 32-bit sizes works out that buffer's size without checking for
+// overflow: past INT_MAX / 3 units the size wraps, and the encoder writes
+// past its buffer instead of raising std::bad_alloc. Qt's own conversion of
+// such a text is not called.
+bool qtBufferSizeWraps(qint64 units)
+{
+    return QT_VERSION_MAJOR >= 6 && qtHasOneGoLimit && units > INT_MAX / 3;
+}
 
 constexpr bool addressSpaceIs32Bit = sizeof(void *) == 4;
 
@@ -40,6 +73,22 @@ constexpr bool addressSpaceIs32Bit = sizeof(void *) == 4;
         QTest::qSkip(message, __FILE__, __LINE__); \
         return; \
     } while (false)
+
+// Skips the case, saying what it needs and what there is, unless the
+// process can get `need` bytes more.
+#define SKIP_UNLESS_AVAILABLE(need) \
+    do { \
+        const std::string shortfall = MemoryBudget::shortfall(need); \
+        if (!shortfall.empty()) \
+            SKIP_CASE(shortfall.c_str()); \
+    } while (false)
+
+// Qt 6.3 replaced QVERIFY_EXCEPTION_THROWN, and warns where it is used.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 3, 0)
+#define VERIFY_BAD_ALLOC(expression) QVERIFY_THROWS_EXCEPTION(std::bad_alloc, expression)
+#else
+#define VERIFY_BAD_ALLOC(expression) QVERIFY_EXCEPTION_THROWN(expression, std::bad_alloc)
+#endif
 
 QByteArray utf8Of(const QString &part)
 {
@@ -53,14 +102,22 @@ struct Run
     qint64 times;
 };
 
+quint64 lengthOf(const std::vector<Run> &runs)
+{
+    quint64 length = 0;
+    for (const Run &run : runs)
+        length += quint64(run.bytes.size()) * quint64(run.times);
+    return length;
+}
+
 // Whether `result` is the runs one after the other; `where` tells the first
 // difference otherwise. A run is compared a block of repeats at a time.
 bool consistsOf(const std::string &result, const std::vector<Run> &runs, QByteArray &where)
 {
     std::size_t at = 0;
     for (const Run &run : runs) {
-        const qint64 perBlock = qMax(qint64(1), qint64(64 * 1024) / qMax(1, run.bytes.size()));
-        const QByteArray block = run.bytes.repeated(int(perBlock));
+        const qint64 perBlock = qMax(qint64(1), qint64(64 * 1024) / qMax(qint64(1), qint64(run.bytes.size())));
+        const QByteArray block = run.bytes.repeated(QtSize(perBlock));
         for (qint64 done = 0; done < run.times; done += perBlock) {
             const std::size_t size = std::size_t(run.bytes.size() * qMin(perBlock, run.times - done));
             if (result.size() - at < size || std::memcmp(result.data() + at, block.constData(), size) != 0) {
@@ -78,6 +135,69 @@ bool consistsOf(const std::string &result, const std::vector<Run> &runs, QByteAr
     return true;
 }
 
+// prefix + pattern × times + suffix, built in place: the sum of the three
+// would hold three texts of that length at once.
+QString repeatedText(const QString &prefix, const QString &pattern, qint64 times, const QString &suffix)
+{
+    QString text;
+    text.reserve(QtSize(prefix.size() + pattern.size() * times + suffix.size()));
+    text += prefix;
+    const qint64 perBlock = qMax(qint64(1), qint64(64 * 1024) / qMax(qint64(1), qint64(pattern.size())));
+    const QString block = pattern.repeated(QtSize(perBlock));
+    qint64 done = 0;
+    for (; done + perBlock <= times; done += perBlock)
+        text += block;
+    text += pattern.repeated(QtSize(times - done));
+    text += suffix;
+    return text;
+}
+
+// The memory a case holds at its peak, worked out from its lengths. Large
+// blocks come from the system as mappings of their own, so each counts in
+// full, touched or not.
+
+// What a QString of `units` UTF-16 units holds.
+quint64 textStorage(qint64 units)
+{
+    return 2 * quint64(units);
+}
+
+// Qt's conversion in one go, QString::toStdString(), whether a case calls it
+// or the library does: the QByteArray of three bytes per unit that Qt's
+// encoder starts from, and the std::string copied from it.
+quint64 oneGoConversion(qint64 units, quint64 resultBytes)
+{
+    return 3 * quint64(units) + resultBytes;
+}
+
+// Whether the library hands a text, or a list's joined text, of `units` to
+// Qt in one go rather than in pieces (which hold a few MiB besides the
+// result). Where Qt has no one-go limit, at any length.
+bool libraryConvertsInOneGo(qint64 units)
+{
+    return !qtHasOneGoLimit || units <= qtLimit;
+}
+
+// The library's pieces, Qt Test, the comparisons' blocks and the allocator's
+// own bookkeeping, generously.
+const quint64 workingRoom = quint64(64) << 20;
+
+quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts)
+{
+    const quint64 qt = qtConverts ? oneGoConversion(units, resultBytes) : 0;
+    const quint64 library = libraryConvertsInOneGo(units) ? oneGoConversion(units, resultBytes) : resultBytes;
+    return textStorage(units) + qMax(qt, library) + workingRoom;
+}
+
+// The elements share one text; in one go the library joins them first.
+quint64 listNeed(qint64 elementUnits, qint64 joinedUnits, quint64 resultBytes)
+{
+    const quint64 library = libraryConvertsInOneGo(joinedUnits)
+        ? textStorage(joinedUnits) + oneGoConversion(joinedUnits, resultBytes)
+        : resultBytes;
+    return textStorage(elementUnits) + library + workingRoom;
+}
+
 // Converts, or reports exhausted memory where a 32-bit build may run out.
 template <typename Argument>
 bool convert(const Argument &argument, std::string &result)
@@ -88,6 +208,8 @@ bool convert(const Argument &argument, std::string &result)
     } catch (const std::bad_alloc &) {
         if (!addressSpaceIs32Bit)
             throw;
+        // Accepted, but said, so that a log shows which cases checked bytes.
+        qInfo("std::bad_alloc: the result does not fit in this 32-bit address space");
         return false;
     }
 }
@@ -101,12 +223,13 @@ class TestLargeInput : public QObject
 private Q_SLOTS:
     void text_data()
     {
-        // The text is prefix + pattern × times + suffix.
+        // The text is prefix + pattern × times + suffix. Qt 5 converts it in
+        // one go when it is within the limit.
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<qint64>("times");
         QTest::addColumn<QString>("suffix");
-        QTest::addColumn<bool>("qtConvertsItAlone");
+        QTest::addColumn<bool>("withinQtLimit");
 
         const QString none;
         const QString a = QStringLiteral("a");
@@ -130,16 +253,22 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(qint64, times);
         QFETCH(QString, suffix);
-        QFETCH(bool, qtConvertsItAlone);
+        QFETCH(bool, withinQtLimit);
+
+        const bool qtConverts = withinQtLimit || !qtHasOneGoLimit;
+        const qint64 units = prefix.size() + pattern.size() * times + suffix.size();
+        const std::vector<Run> expected = {{utf8Of(prefix), 1}, {utf8Of(pattern), times}, {utf8Of(suffix), 1}};
+        SKIP_UNLESS_AVAILABLE(textNeed(units, lengthOf(expected), qtConverts));
 
         QString value;
         try {
-            value = prefix + pattern.repeated(int(times)) + suffix;
+            value = repeatedText(prefix, pattern, times, suffix);
         } catch (const std::bad_alloc &) {
             SKIP_CASE("the input does not fit in this address space");
         }
 
-        if (qtConvertsItAlone) {
+        QByteArray where;
+        if (qtConverts) {
             std::string qt;
             try {
                 qt = value.toStdString();
@@ -148,17 +277,17 @@ private Q_SLOTS:
                     throw;
                 SKIP_CASE("Qt's own conversion does not fit in this address space");
             }
-            QCOMPARE(qt.size(), std::size_t(qtLimit) + 2);
+            QVERIFY2(consistsOf(qt, expected, where), ("Qt's own conversion " + where).constData());
+        } else if (qtBufferSizeWraps(units)) {
+            qInfo("Qt's own conversion not called: its buffer's size would wrap");
         } else {
-            QVERIFY_EXCEPTION_THROWN(static_cast<void>(value.toUtf8()), std::bad_alloc);
+            VERIFY_BAD_ALLOC(static_cast<void>(value.toUtf8()));
         }
 
         std::string result;
         if (!convert(value, result))
             return; // exhausted a 32-bit address space
-        QByteArray where;
-        QVERIFY2(consistsOf(result, {{utf8Of(prefix), 1}, {utf8Of(pattern), times}, {utf8Of(suffix), 1}}, where),
-                 where.constData());
+        QVERIFY2(consistsOf(result, expected, where), where.constData());
     }
 
     void list_data()
@@ -183,9 +312,15 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(bool, emptyElement);
 
+        const qint64 elementUnits = pattern.size() * times;
+        const qint64 elements = count + (emptyElement ? 1 : 0);
+        const quint64 resultBytes = quint64(count) * quint64(utf8Of(pattern).size()) * quint64(times)
+            + quint64(elements - 1);
+        SKIP_UNLESS_AVAILABLE(listNeed(elementUnits, count * elementUnits + elements - 1, resultBytes));
+
         QStringList values;
         try {
-            const QString element = pattern.repeated(int(times));
+            const QString element = pattern.repeated(QtSize(times));
             for (int i = 0; i < count; ++i)
                 values.append(element);
         } catch (const std::bad_alloc &) {
