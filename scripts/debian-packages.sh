@@ -264,7 +264,7 @@ for entry in "${flavours[@]}"; do
         -DCONSUMER_EXPECTED_PREFIX=/usr -DCONSUMER_EXPECTED_VERSION="$version"
     cmake --build "$build"
     grep -x "${module}_DIR:PATH=/usr/lib/$multiarch/cmake/$module" "$build/CMakeCache.txt"
-    run_consumer "$build/consumer" "$runtime"
+    run_consumer "$build/bin/consumer" "$runtime"
 
     stage "$flavour consumer through pkg-config $module"
     build="$work/consumer-$flavour-pkg-config"
