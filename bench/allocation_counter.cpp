@@ -4,90 +4,34 @@
 
 #include "allocation_counter.h"
 
-#include "glibc_allocator.h"
-
-#include <malloc.h>
-
-namespace {
-
-bool counting = false;
-std::size_t allocations = 0;
-long long heldBytes = 0; // relative to the start; frees of older blocks take it below 0
-long long peakBytes = 0;
-
-long long sizeOf(void *block)
+AllocationStats AllocationCounter::stats() const
 {
-    return block ? (long long)malloc_usable_size(block) : 0;
-}
-
-void held(long long change)
-{
-    heldBytes += change;
-    if (heldBytes > peakBytes)
-        peakBytes = heldBytes;
-}
-
-void allocated(void *block)
-{
-    if (!counting || !block)
-        return;
-    ++allocations;
-    held(sizeOf(block));
-}
-
-} // namespace
-
-void startCounting()
-{
-    allocations = 0;
-    heldBytes = 0;
-    peakBytes = 0;
-    counting = true;
-}
-
-AllocationStats stopCounting()
-{
-    counting = false;
     AllocationStats stats;
-    stats.allocations = allocations;
-    stats.peakBytes = std::size_t(peakBytes);
+    stats.allocations = m_allocations;
+    stats.peakBytes = std::size_t(m_peakBytes);
     return stats;
 }
 
-extern "C" {
-
-void *malloc(std::size_t size)
+void AllocationCounter::allocated(void *, std::size_t size)
 {
-    void *block = __libc_malloc(size);
-    allocated(block);
-    return block;
+    ++m_allocations;
+    hold((long long)size);
 }
 
-void *calloc(std::size_t count, std::size_t size)
+void AllocationCounter::reallocated(void *, std::size_t fromSize, void *, std::size_t toSize)
 {
-    void *block = __libc_calloc(count, size);
-    allocated(block);
-    return block;
+    ++m_allocations;
+    hold((long long)toSize - (long long)fromSize);
 }
 
-void *realloc(void *block, std::size_t size)
+void AllocationCounter::released(void *, std::size_t size)
 {
-    const long long before = counting ? sizeOf(block) : 0;
-    void *moved = __libc_realloc(block, size);
-    if (counting && moved) {
-        ++allocations;
-        held(sizeOf(moved) - before);
-    } else if (counting && size == 0) {
-        held(-before); // glibc's realloc(block, 0) frees the block
-    }
-    return moved;
+    hold(-(long long)size);
 }
 
-void free(void *block)
+void AllocationCounter::hold(long long change)
 {
-    if (counting)
-        held(-sizeOf(block));
-    __libc_free(block);
+    m_heldBytes += change;
+    if (m_heldBytes > m_peakBytes)
+        m_peakBytes = m_heldBytes;
 }
-
-} // extern "C"

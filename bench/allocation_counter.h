@@ -2,12 +2,13 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Counts the heap allocations and the peak of bytes held while a scope is
-// open. This executable replaces malloc, calloc, realloc and free, so the
-// counts include Qt's allocations as well as operator new's.
+// Counts the heap allocations and the peak of bytes held during one call,
+// through the allocation hook: Qt's allocations as well as operator new's.
 
 #ifndef LANYARDARGS_BENCH_ALLOCATION_COUNTER_H
 #define LANYARDARGS_BENCH_ALLOCATION_COUNTER_H
+
+#include "allocation_hook.h"
 
 #include <cstddef>
 
@@ -17,16 +18,34 @@ struct AllocationStats
     std::size_t peakBytes = 0;   // most bytes held at once above the level at the start
 };
 
-// Counting is on between startCounting() and stopCounting(), in one thread.
-void startCounting();
-AllocationStats stopCounting();
+class AllocationCounter final : public AllocationHook::Observer
+{
+public:
+    AllocationStats stats() const;
 
+    bool refuseAllocation() override { return false; }
+    void allocated(void *block, std::size_t size) override;
+    void reallocated(void *from, std::size_t fromSize, void *to, std::size_t toSize) override;
+    void released(void *block, std::size_t size) override;
+
+private:
+    void hold(long long change);
+
+    std::size_t m_allocations = 0;
+    long long m_heldBytes = 0; // relative to the start; frees of older blocks take it below 0
+    long long m_peakBytes = 0;
+};
+
+// Runs call() once with the counter observing, in this thread.
 template <typename Call>
 AllocationStats countAllocations(Call &&call)
 {
-    startCounting();
-    call();
-    return stopCounting();
+    AllocationCounter counter;
+    {
+        const AllocationHook::Scope observing(counter);
+        call();
+    }
+    return counter.stats();
 }
 
 #endif

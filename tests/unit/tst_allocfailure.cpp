@@ -7,128 +7,85 @@
 // std::bad_alloc, leave every block that the call allocated freed, and leave
 // the argument as it was.
 //
-// Qt allocates with malloc and realloc, the standard library's operator new
-// with malloc, so this executable replaces malloc, calloc, realloc and free
-// (forwarding to glibc's own) and so sees every allocation of the library,
-// of Qt and of libstdc++. It cannot run under AddressSanitizer or
+// The allocation hook (support/allocation_hook.h) sees every allocation of
+// the library, of Qt and of libstdc++; the injector below is its observer
+// while a call runs. This cannot run under AddressSanitizer or
 // ThreadSanitizer, which replace the same functions.
 
-#include "glibc_allocator.h"
+#include "allocation_hook.h"
 #include "utf8reference.h"
 
 #include <LanyardArgs.h>
 
 #include <QtTest/QtTest>
 
-#include <cerrno>
 #include <cstddef>
 #include <new>
 
 namespace {
 
-// The allocator's bookkeeping. It must not allocate itself, hence a fixed
-// table of the blocks allocated while a window is open. The tests are
-// single-threaded.
-struct Injector
+// Fails one chosen allocation and keeps the blocks allocated meanwhile. It
+// must not allocate itself, hence a fixed table of live blocks. The tests
+// are single-threaded.
+class FailureInjector final : public AllocationHook::Observer
 {
-    bool open = false;      // counting allocations of the call under test
-    long count = 0;         // allocations seen since the window opened
-    long failAt = 0;        // this allocation fails; 0 for none
-    long failed = 0;        // allocations that were made to fail
-    bool overflow = false;  // more live blocks than the table holds
-    static constexpr int capacity = 4096;
-    void *live[capacity] = {};
-    int liveCount = 0;
+public:
+    explicit FailureInjector(long failAt) : m_failAt(failAt) {}
 
-    // Whether the next allocation fails.
-    bool nextFails()
+    long allocations() const { return m_count; }
+    long injected() const { return m_failed; }
+    // Blocks allocated while observing and not freed, a table overflow
+    // counting as one more.
+    int live() const { return m_liveCount + (m_overflow ? 1 : 0); }
+
+    bool refuseAllocation() override
     {
-        if (!open)
-            return false;
-        if (++count == failAt) {
-            ++failed;
+        if (++m_count == m_failAt) {
+            ++m_failed;
             return true;
         }
         return false;
     }
 
-    void track(void *block)
+    void allocated(void *block, std::size_t) override { track(block); }
+
+    void reallocated(void *from, std::size_t, void *to, std::size_t) override
     {
-        if (!open || !block)
-            return;
-        if (liveCount == capacity) {
-            overflow = true;
-            return;
-        }
-        live[liveCount++] = block;
+        untrack(from);
+        track(to);
     }
 
+    void released(void *block, std::size_t) override { untrack(block); }
+
+private:
+    void track(void *block)
+    {
+        if (m_liveCount == capacity) {
+            m_overflow = true;
+            return;
+        }
+        m_live[m_liveCount++] = block;
+    }
+
+    // A block from before the window is not in the table, and stays out.
     void untrack(void *block)
     {
-        for (int i = 0; i < liveCount; ++i) {
-            if (live[i] == block) {
-                live[i] = live[--liveCount];
+        for (int i = 0; i < m_liveCount; ++i) {
+            if (m_live[i] == block) {
+                m_live[i] = m_live[--m_liveCount];
                 return;
             }
         }
     }
+
+    static constexpr int capacity = 4096;
+    const long m_failAt;      // this allocation fails; 0 for none
+    long m_count = 0;         // allocations asked for since the window opened
+    long m_failed = 0;        // allocations that were made to fail
+    bool m_overflow = false;  // more live blocks than the table holds
+    void *m_live[capacity] = {};
+    int m_liveCount = 0;
 };
-
-Injector injector;
-
-} // namespace
-
-extern "C" {
-
-void *malloc(std::size_t size)
-{
-    if (injector.nextFails()) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    void *block = __libc_malloc(size);
-    injector.track(block);
-    return block;
-}
-
-void *calloc(std::size_t count, std::size_t size)
-{
-    if (injector.nextFails()) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    void *block = __libc_calloc(count, size);
-    injector.track(block);
-    return block;
-}
-
-void *realloc(void *block, std::size_t size)
-{
-    if (!block)
-        return malloc(size);
-    if (injector.nextFails()) {
-        errno = ENOMEM;
-        return nullptr; // the old block stays valid
-    }
-    void *moved = __libc_realloc(block, size);
-    if (moved) {
-        injector.untrack(block);
-        injector.track(moved);
-    }
-    return moved;
-}
-
-void free(void *block)
-{
-    if (!block)
-        return;
-    injector.untrack(block);
-    __libc_free(block);
-}
-
-} // extern "C"
-
-namespace {
 
 struct Outcome
 {
@@ -148,22 +105,22 @@ template <typename Argument>
 Outcome callWithFailure(const Argument &argument, const std::string &expected, long failAt)
 {
     Outcome outcome;
-    injector = Injector();
-    injector.failAt = failAt;
-    injector.open = true;
-    try {
-        const std::string result = Kestrio::Lanyard::details::ArgToString(argument);
-        outcome.completed = true;
-        outcome.correct = result == expected;
-    } catch (const std::bad_alloc &) {
-        outcome.badAlloc = true;
-    } catch (...) {
-        outcome.otherThrow = true;
+    FailureInjector injector(failAt);
+    {
+        const AllocationHook::Scope observing(injector);
+        try {
+            const std::string result = Kestrio::Lanyard::details::ArgToString(argument);
+            outcome.completed = true;
+            outcome.correct = result == expected;
+        } catch (const std::bad_alloc &) {
+            outcome.badAlloc = true;
+        } catch (...) {
+            outcome.otherThrow = true;
+        }
     }
-    injector.open = false;
-    outcome.leaked = injector.liveCount + (injector.overflow ? 1 : 0);
-    outcome.allocations = injector.count;
-    outcome.injected = injector.failed;
+    outcome.leaked = injector.live();
+    outcome.allocations = injector.allocations();
+    outcome.injected = injector.injected();
     return outcome;
 }
 
