@@ -4,22 +4,31 @@
 #
 # SPDX-License-Identifier: MIT
 
-"""Turns the benchmark suite's JSON output into a markdown report and a chart.
+"""Turns the benchmark results in a folder into a markdown report and a chart.
 
-    bench/report.py RESULTS.json OUTDIR
+    bench/report.py DIR
 
-Writes OUTDIR/results.md (the machine, the medians of every case, the
-allocation counters, the complexity fits and the gaps, every number from
-this run) and OUTDIR/throughput.png, drawn by bench/throughput.gp from one
-data file per kind and mix.
+Reads DIR/qt5.json and DIR/qt6.json (either may be missing), which
+bench/collect.py writes from Google Benchmark's runs, and beside each
+qtN-instructions.tsv, callgrind's counts of some cases when it ran. Writes
+DIR/results.md and DIR/throughput.png, drawn by bench/throughput.gp.
+
+Every time is a median over a case's repetitions, of CPU time per call. A
+ratio of two cases comes with the 95 % interval of the ratio of medians over
+bootstrap resamples of both cases' repetitions; a ratio whose interval holds
+1 shows no difference the run can tell apart.
 
 The cases are named kind/implementation[/mix]/size by the benchmark; the
 implementations and mixes are the ones found in the results.
 """
 
 import argparse
+import csv
+import glob
 import json
 import os
+import random
+import re
 import statistics
 import subprocess
 import sys
@@ -31,138 +40,313 @@ from tabulate import tabulate
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUBJECT, BASELINE = "library", "inline_qt"  # the library, and the same Qt call inline
+BOUND = "memcpy"  # copies the bytes unconverted: a bound, not a converter
+RESAMPLES = 1000
 
 
 class Case:
-    """One benchmark case: its name's parts and its median run."""
+    """One benchmark case of one flavour: its name's parts, its repetitions'
+    CPU times per call and its counters."""
 
-    def __init__(self, run):
-        parts = run["run_name"].split("/")
+    def __init__(self, name, data):
+        parts = name.split("/")
+        self.name = name
         self.kind, self.impl = parts[0], parts[1]
         self.mix = parts[2] if len(parts) == 4 else None
         self.size = int(parts[-1])
-        self.run = run
-        self.seconds = run["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+        self.times = [ns * 1e-9 for ns in data["cpu_ns"]]
+        self.bytes_per_call = data.get("bytes_per_call", 0)
+        self.allocs = data.get("allocs")
+        self.peak_bytes = data.get("peak_bytes")
+        self.instructions = None  # per call, from callgrind
+
+    @property
+    def seconds(self):
+        return statistics.median(self.times)
+
+    @property
+    def throughput(self):
+        """Input bytes per second at the median time, None for an empty input."""
+        return self.bytes_per_call / self.seconds if self.bytes_per_call else None
+
+    @property
+    def group(self):
+        return (self.kind, self.mix)
 
 
-def load(path):
-    with open(path, encoding="utf-8") as f:
-        data = json.load(f)
-    cases, fits = {}, defaultdict(dict)
-    for run in data["benchmarks"]:
-        if run.get("error_occurred"):
-            sys.exit(f"report: {run['name']} failed: {run.get('error_message')}")
-        aggregate = run.get("aggregate_name", "")
-        if aggregate in ("BigO", "RMS"):
-            fits[run["run_name"]][aggregate] = run
-        elif aggregate in ("", "median"):
-            cases.setdefault(run["run_name"], Case(run))  # without aggregates: the first repetition
-    return data["context"], list(cases.values()), fits
+class Flavour:
+    """The results of one build: one Qt."""
+
+    def __init__(self, key, data):
+        self.key = key  # qt5, qt6
+        self.runs = data["runs"]
+        self.context = self.runs[0]
+        self.qt = data["qt_version"]
+        self.cases = {name: Case(name, case) for name, case in data["cases"].items()}
+        self._groups = None
+
+    def repetitions(self, impls):
+        """The most repetitions of a case of these implementations."""
+        return max((len(c.times) for c in self.cases.values() if c.impl in impls), default=0)
+
+    @property
+    def others(self):
+        return {c.impl for c in self.cases.values()} - {SUBJECT, BASELINE}
+
+    def read_instructions(self, path):
+        with open(path, encoding="utf-8", newline="") as f:
+            for row in csv.DictReader(f, delimiter="\t"):
+                case = self.cases.get(row["case"])
+                if case:
+                    calls = int(row["calls"])
+                    case.instructions = (int(row["instructions"]) - int(row["instructions_without_calls"])) / calls
+
+    @property
+    def title(self):
+        return f"Qt {self.qt}"
+
+    def groups(self):
+        """(kind, mix) -> {(impl, size): case}"""
+        if self._groups is None:
+            self._groups = defaultdict(dict)
+            for c in self.cases.values():
+                self._groups[c.group][(c.impl, c.size)] = c
+        return self._groups
 
 
-def implementations(cases):
-    """The subject first, then the others by name."""
-    found = {c.impl for c in cases}
-    return [SUBJECT] + sorted(found - {SUBJECT})
+def load(folder):
+    flavours = []
+    for path in sorted(glob.glob(os.path.join(folder, "qt*.json"))):
+        key = os.path.basename(path)[:-len(".json")]
+        if not re.fullmatch(r"qt\d+", key):
+            continue
+        with open(path, encoding="utf-8") as f:
+            flavour = Flavour(key, json.load(f))
+        counts = os.path.join(folder, f"{key}-instructions.tsv")
+        if os.path.exists(counts):
+            flavour.read_instructions(counts)
+        flavours.append(flavour)
+    if not flavours:
+        sys.exit(f"report: no qtN.json in {folder}")
+    return flavours
 
 
-def group(cases):
-    """(kind, mix) -> {(impl, size): case}"""
-    groups = defaultdict(dict)
-    for c in cases:
-        groups[(c.kind, c.mix)][(c.impl, c.size)] = c
-    return groups
+class Ratio:
+    """median(top) / median(bottom), with its bootstrap interval when both
+    have more than one repetition."""
+
+    def __init__(self, top, bottom, seed):
+        self.value = statistics.median(top) / statistics.median(bottom)
+        self.low = self.high = None
+        if len(top) > 1 and len(bottom) > 1:
+            draw = random.Random(seed)
+            ratios = sorted(statistics.median(draw.choices(top, k=len(top)))
+                            / statistics.median(draw.choices(bottom, k=len(bottom)))
+                            for _ in range(RESAMPLES))
+            self.low, self.high = ratios[int(0.025 * RESAMPLES)], ratios[int(0.975 * RESAMPLES) - 1]
+
+    @property
+    def holds_one(self):
+        """Whether no difference from 1 can be told apart."""
+        return self.low is not None and self.low <= 1.0 <= self.high
+
+    def __str__(self):
+        if self.low is None:
+            return f"{self.value:.3f}"
+        return f"{self.value:.3f} ({self.low:.3f}–{self.high:.3f})" + (" =" if self.holds_one else "")
+
+
+def ratio(top, bottom):
+    return Ratio(top.times, bottom.times, f"{top.name} {len(top.times)} / {bottom.name} {len(bottom.times)}")
 
 
 def time(case):
     return humanize.metric(case.seconds, "s") if case else "–"
 
 
-def machine_line(context, cases):
+def group_order(key):
+    kind, mix = key
+    mixes = ["ascii", "latin1", "cjk", "astral"]
+    return (kind, mixes.index(mix) if mix in mixes else len(mixes), mix or "")
+
+
+def group_title(key):
+    kind, mix = key
+    return f"{kind}" + (f" `{mix}`" if mix else "")
+
+
+def minute(date):
+    """2026-12-23T08:10:20+00:00 as 2026-12-23 08:10 UTC."""
+    return date[:10] + " " + date[11:16] + (" UTC" if date.endswith("+00:00") else date[19:])
+
+
+def machine_lines(flavours):
+    first = flavours[0].context
     caches = ", ".join(f"L{c['level']} {c['type'].lower()} {humanize.naturalsize(c['size'], binary=True)}"
-                       for c in context.get("caches", []))
-    repetitions = max(c.run.get("repetitions", 1) for c in cases)
-    summary = f"median of {repetitions} repetitions per case" if repetitions > 1 else "one run per case"
-    return (f"Measured on {context['date']}: {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz "
-            f"({caches}); {context.get('os', 'system not recorded')}; {context.get('compiler')}, "
-            f"Qt {context.get('qt_version')}, {context.get('build_type', 'Release')} build; {summary}.")
+                       for c in first.get("caches", []))
+    lines = [f"Machine: {first['num_cpus']} CPUs at {first['mhz_per_cpu']} MHz ({caches}); "
+             f"{first.get('os', 'system not recorded')}; {first.get('compiler')}, "
+             f"{first.get('build_type', 'Release')} build. glibc's malloc thresholds fixed at "
+             f"{first.get('malloc_thresholds', '(not recorded)')}; GLIBC_TUNABLES "
+             f"`{first.get('glibc_tunables') or '(none)'}`.", ""]
+    for f in flavours:
+        pairs, others = f.repetitions({SUBJECT, BASELINE}), f.repetitions(f.others)
+        rounds = sum(1 for r in f.runs if r.get("part", "").startswith("pairs"))
+        cpus = sorted({r.get("cpu", "?") for r in f.runs}, key=lambda cpu: (len(cpu), cpu))
+        dates = sorted(r["date"] for r in f.runs)
+        if pairs > 1:
+            summary = (f"`{SUBJECT}` and `{BASELINE}` {pairs} repetitions per case"
+                       + (f" ({rounds} processes of {pairs // rounds})" if rounds > 1 else "")
+                       + f", the others {others}; the repetitions of each process in random order")
+        else:
+            summary = "one run per case"
+        lines.append(f"- {f.title}: measured from {minute(dates[0])} to {minute(dates[-1])}, each process "
+                     f"on one CPU (CPU {', '.join(cpus)}); {summary}.")
+    return lines + [""]
 
 
-def subject_against_baseline(groups):
-    ratios = [c.seconds / base.seconds
-              for g in groups.values() for (impl, size), c in g.items()
-              if impl == SUBJECT and (base := g.get((BASELINE, size)))]
-    if not ratios:
-        return []
-    return [f"**{SUBJECT} ÷ {BASELINE}**: over {len(ratios)} cases the time through the library divided by "
-            f"the inline expression's has a geometric mean of {statistics.geometric_mean(ratios):.3f} "
-            f"(lowest {min(ratios):.2f}, highest {max(ratios):.2f}).", ""]
+def pairs(flavours):
+    """Every (kind, mix, size) that some flavour measured through the library
+    and inline, in report order."""
+    keys = {(c.group, c.size) for f in flavours for c in f.cases.values() if c.impl == SUBJECT}
+    return sorted(keys, key=lambda k: (group_order(k[0]), k[1]))
 
 
-def table(kind, mix, cases, impls):
+def find(flavour, group, impl, size):
+    return flavour.groups().get(group, {}).get((impl, size))
+
+
+def instruction_cell(subject, base):
+    if not subject or not base or subject.instructions is None or base.instructions is None:
+        return "–"
+    return f"{subject.instructions / base.instructions:.3f} ({subject.instructions:,.0f} / {base.instructions:,.0f})"
+
+
+def against_inline(flavours):
+    headers = ["case", "size"]
+    for f in flavours:
+        headers += [f"{f.title}: time", f"{f.title}: instructions"]
+    two = len(flavours) > 1
+    if two:
+        headers.append(f"{flavours[-1].title} ÷ {flavours[0].title}: library")
+    rows, within, summary = [], defaultdict(int), defaultdict(list)
+    for group, size in pairs(flavours):
+        row = [group_title(group), f"{size:,}"]
+        for f in flavours:
+            subject, base = find(f, group, SUBJECT, size), find(f, group, BASELINE, size)
+            if subject and base:
+                r = ratio(subject, base)
+                row += [str(r), instruction_cell(subject, base)]
+                summary[f.key].append(r.value)
+                within[f.key] += r.holds_one
+            else:
+                row += ["–", "–"]
+        if two:
+            old, new = find(flavours[0], group, SUBJECT, size), find(flavours[-1], group, SUBJECT, size)
+            cell = "–"
+            if old and new:
+                cell = str(ratio(new, old))
+                if old.instructions and new.instructions:
+                    cell += f"; instructions {new.instructions / old.instructions:.3f}"
+            row.append(cell)
+        rows.append(row)
+
+    lines = ["## The library against the inline expression", "",
+             f"Each time ratio is the median CPU time of a call through the library divided by that of the "
+             f"same Qt expression inline (`{BASELINE}`), both in one build. In brackets, the 95 % interval "
+             f"of that ratio over {RESAMPLES} bootstrap resamples of the two cases' repetitions; `=` marks "
+             f"a ratio whose interval holds 1.000, a difference within the spread. The instruction ratio "
+             f"is callgrind's count per call, library over inline (the counts in brackets), at the "
+             f"smallest and largest size of each kind; it does not depend on the machine's load.", ""]
+    if two:
+        lines += [f"The last column is the library's time under {flavours[-1].title} divided by its time "
+                  f"under {flavours[0].title}, with its interval, and where callgrind counted both the same "
+                  f"for instructions: what moving to {flavours[-1].title} changes for a caller.", ""]
+    for f in flavours:
+        if summary[f.key]:
+            lines.append(f"- {f.title}: over {len(summary[f.key])} cases the geometric mean of the time "
+                         f"ratios is {statistics.geometric_mean(summary[f.key]):.3f} (lowest "
+                         f"{min(summary[f.key]):.3f}, highest {max(summary[f.key]):.3f}); "
+                         + (f"{within[f.key]} of them are within the spread of 1."
+                            if f.repetitions({SUBJECT, BASELINE}) > 1
+                            else "one run per case, so no spread."))
+    lines += ["", tabulate(rows, headers, tablefmt="github", disable_numparse=True), ""]
+    return lines
+
+
+def table(flavour, group, cases):
     """Median time per call (and input throughput) of every implementation at every size."""
     sizes = sorted({size for (_, size) in cases})
-    present = [i for i in impls if any((i, s) in cases for s in sizes)]
+    found = {impl for (impl, _) in cases}
+    present = [SUBJECT] + sorted(found - {SUBJECT})
     rows = []
     for size in sizes:
         row = [f"{size:,}"]
         for impl in present:
             c = cases.get((impl, size))
-            rate = c and c.run.get("bytes_per_second")
+            rate = c and c.throughput
             row.append(time(c) + (f" ({humanize.metric(rate, 'B/s')})" if rate else ""))
-        subject, base = cases.get((SUBJECT, size)), cases.get((BASELINE, size))
-        row.append(f"{subject.seconds / base.seconds:.2f}" if subject and base else "–")
-        row.append(" / ".join(f"{cases[(i, size)].run['allocs']:.0f}" if (i, size) in cases else "–" for i in present))
-        row.append(" / ".join(f"{cases[(i, size)].run['peak_bytes']:,.0f}" if (i, size) in cases else "–"
+        row.append(" / ".join(f"{cases[(i, size)].allocs:.0f}" if (i, size) in cases else "–"
+                              for i in present))
+        row.append(" / ".join(f"{cases[(i, size)].peak_bytes:,.0f}" if (i, size) in cases else "–"
                               for i in present))
         rows.append(row)
-    headers = (["size"] + present + [f"{SUBJECT} ÷ {BASELINE}", "allocations", "peak bytes"])
-    title = f"**{kind}**" + (f", mix `{mix}`" if mix else "")
-    return [f"{title}: median time per call (input throughput); allocations and peak bytes per call in the "
-            f"columns' order", "", tabulate(rows, headers, tablefmt="github", disable_numparse=True), ""]
+    headers = ["size"] + present + ["allocations", "peak bytes"]
+    return [f"**{group_title(group)}**, {flavour.title}: median CPU time per call (input throughput); "
+            f"allocations and peak bytes per call in the columns' order", "",
+            tabulate(rows, headers, tablefmt="github", disable_numparse=True), ""]
 
 
-def fit_table(fits):
-    rows = [[name, f"{f['BigO']['real_coefficient']:.3g}", f"{f['RMS']['rms'] * 100:.0f} %"]
-            for name, f in sorted(fits.items()) if "BigO" in f and "RMS" in f]
-    if not rows:
-        return []
-    return ["**Complexity fits** (Google Benchmark's `oN` over the sizes above 0): time per call ≈ "
-            "coefficient × N", "",
-            tabulate(rows, ["case", "ns per unit or element", "RMS error"], tablefmt="github",
-                     disable_numparse=True), ""]
-
-
-def gaps(groups):
-    """Where another implementation is more than 5 % faster than the library."""
+def gaps(flavour):
+    """Where another converter is more than 5 % faster than the library, beyond the spread."""
     lines = []
-    for (kind, mix), cases in sorted(groups.items(), key=lambda item: (item[0][0], item[0][1] or "")):
+    for group, cases in sorted(flavour.groups().items(), key=lambda item: group_order(item[0])):
         for (impl, size), c in sorted(cases.items()):
             subject = cases.get((SUBJECT, size))
-            if impl != SUBJECT and subject and size > 0 and c.seconds * 1.05 < subject.seconds:
-                where = f"{kind}" + (f" `{mix}`" if mix else "")
-                lines.append(f"- {where}, size {size:,}: `{impl}` takes {time(c)}, the library {time(subject)} "
-                             f"({subject.seconds / c.seconds:.2f}×).")
-    return (["**Gaps**: where another implementation is more than 5 % faster than the library", ""]
-            + lines + [""]) if lines else []
+            if impl in (SUBJECT, BOUND) or not subject or subject.seconds <= c.seconds * 1.05:
+                continue
+            r = ratio(subject, c)
+            if r.low is None or r.low > 1.05:
+                lines.append(f"- {group_title(group)}, size {size:,}: `{impl}` takes {time(c)}, the library "
+                             f"{time(subject)} ({r}).")
+    if not lines:
+        return []
+    return [f"**Gaps**, {flavour.title}: where a converter other than the `{BOUND}` bound is more than 5 % "
+            f"faster than the library, beyond the spread (library ÷ it, with the interval)", ""] + lines + [""]
 
 
-def chart(groups, impls, outdir):
-    """One data file per kind and mix measured at several sizes (size, then each
-    implementation's input bytes per second), drawn by throughput.gp."""
+def chart(flavours, outdir):
+    """One data file per kind and mix measured at several sizes (size, then
+    each series' input bytes per second), drawn by throughput.gp. The
+    implementations that do not call Qt's encoder come from the first
+    flavour alone. A series keeps its colour in every panel."""
     png = os.path.join(outdir, "throughput.png")
+    two = len(flavours) > 1
+    series = []  # (title, flavour, impl)
+    for i, f in enumerate(flavours):
+        impls = sorted({c.impl for c in f.cases.values()}, key=lambda impl: (impl != SUBJECT, impl != BASELINE, impl))
+        for impl in impls:
+            if i == 0 or impl in (SUBJECT, BASELINE):
+                title = f"{impl} (Qt {f.qt.split('.')[0]})" if two and impl in (SUBJECT, BASELINE) else impl
+                series.append((title, f, impl))
+    groups = sorted({c.group for f in flavours for c in f.cases.values()}, key=group_order)
     with tempfile.TemporaryDirectory() as datadir:
-        for (kind, mix), cases in groups.items():
-            sizes = sorted({size for (_, size) in cases if size > 0})
+        for group in groups:
+            sizes = sorted({c.size for f in flavours for c in f.cases.values() if c.group == group and c.size > 0})
             if len(sizes) < 2:
                 continue
-            present = [i for i in impls if any((i, s) in cases for s in sizes)]
-            with open(os.path.join(datadir, kind + (f"-{mix}" if mix else "") + ".dat"), "w", encoding="utf-8") as f:
-                f.write("size " + " ".join(present) + "\n")
+            present = [(colour, title, f, impl) for colour, (title, f, impl) in enumerate(series, start=1)
+                       if any(find(f, group, impl, size) for size in sizes)]
+            kind, mix = group
+            with open(os.path.join(datadir, kind + (f"-{mix}" if mix else "") + ".dat"), "w", encoding="utf-8") as out:
+                out.write("# colours: " + " ".join(str(colour) for colour, _, _, _ in present) + "\n")
+                out.write(" ".join(["size"] + [f'"{title}"' for _, title, _, _ in present]) + "\n")
                 for size in sizes:
-                    values = [cases[(i, size)].run.get("bytes_per_second", "?") if (i, size) in cases else "?"
-                              for i in present]
-                    f.write(f"{size} " + " ".join(str(v) for v in values) + "\n")
+                    values = []
+                    for _, _, f, impl in present:
+                        c = find(f, group, impl, size)
+                        values.append(str(c.throughput) if c and c.throughput else "?")
+                    out.write(f"{size} " + " ".join(values) + "\n")
         subprocess.run(["gnuplot", "-e", f"datadir='{datadir}'; output='{png}'",
                         os.path.join(HERE, "throughput.gp")], check=True)
     return png
@@ -170,25 +354,25 @@ def chart(groups, impls, outdir):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("results")
-    parser.add_argument("outdir")
+    parser.add_argument("dir")
     args = parser.parse_args()
 
-    context, cases, fits = load(args.results)
-    impls = implementations(cases)
-    groups = group(cases)
-    os.makedirs(args.outdir, exist_ok=True)
-    png = chart(groups, impls, args.outdir)
-
-    report = ["# Benchmark results", "", machine_line(context, cases), "", "![Throughput against size](throughput.png)",
-              ""]
-    report += subject_against_baseline(groups)
-    for kind, mix in sorted(groups, key=lambda key: (key[0], key[1] or "")):
-        report += table(kind, mix, groups[(kind, mix)], impls)
-    report += fit_table(fits) + gaps(groups)
-    results = os.path.join(args.outdir, "results.md")
-    with open(results, "w", encoding="utf-8") as f:
-        f.write("\n".join(report))
+    flavours = load(args.dir)
+    png = chart(flavours, args.dir)
+    readme = os.path.relpath(os.path.join(HERE, "README.md"), args.dir)
+    report = ["# Benchmark results", "",
+              f"How these numbers are made, and what they show: [bench/README.md]({readme}).", ""]
+    report += machine_lines(flavours)
+    report += ["![Throughput against size](throughput.png)", ""]
+    report += against_inline(flavours)
+    for f in flavours:
+        report += [f"## Every implementation, {f.title}", ""]
+        for group, cases in sorted(f.groups().items(), key=lambda item: group_order(item[0])):
+            report += table(f, group, cases)
+        report += gaps(f)
+    results = os.path.join(args.dir, "results.md")
+    with open(results, "w", encoding="utf-8") as out:
+        out.write("\n".join(report))
     print(f"report: {results} and {png} written")
 
 
