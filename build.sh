@@ -22,9 +22,10 @@
 #                                 them, and remove them again
 #   ./build.sh -h | --help        this text, and the kinds
 #
-# The kinds are the workflow presets of CMakePresets.json, which also say
-# what each needs; `./build.sh test KIND` is `cmake --workflow --preset KIND`
-# once the kind's Debian packages are installed. Each verb first installs
+# The kinds of test build are the workflow presets of CMakePresets.json that
+# end in a test step; the presets also say what each needs, and
+# `./build.sh test KIND` is `cmake --workflow --preset KIND` once the kind's
+# Debian packages are installed (bench and bench-qt6 only build). Each verb first installs
 # the packages it needs that are missing (through sudo when not root); the
 # kinds are read with cmake, so cmake and the other build tools come first.
 # With CI=true, warnings in the project's own code are errors.
@@ -64,14 +65,15 @@ ensure() {
     "$root/scripts/ensure-packages.sh" "$@"
 }
 
-# check_kind KIND ALLOWED...: refuses a kind that is not among ALLOWED.
+# check_kind KIND WHAT ALLOWED...: refuses a kind that is not among ALLOWED,
+# the kinds that WHAT.
 check_kind() {
-    local kind=$1 allowed
-    shift
+    local kind=$1 what=$2 allowed
+    shift 2
     for allowed in "$@"; do
         [ "$kind" = "$allowed" ] && return
     done
-    refuse "unknown kind '$kind' (known: $*)"
+    refuse "no kind '$kind' that $what (those that do: $*)"
 }
 
 # prepare_and_ensure KIND: installs the kind's packages, then sets the
@@ -138,7 +140,7 @@ case "$verb" in
     test)
         kind=${1:-default}
         mapfile -t kinds < <(presets kinds)
-        check_kind "$kind" "${kinds[@]}"
+        check_kind "$kind" "runs tests" "${kinds[@]}"
         prepare_and_ensure "$kind"
         cmake --workflow --preset "$kind"
         ;;
@@ -156,7 +158,7 @@ case "$verb" in
         for candidate in "${kinds[@]}"; do
             [ "$(presets abi-baseline "$candidate")" = yes ] && baselines+=("$candidate")
         done
-        check_kind "$kind" "${baselines[@]}"
+        check_kind "$kind" "writes an ABI baseline" "${baselines[@]}"
         prepare_and_ensure "$kind"
         cmake --preset "$kind"
         cmake --build --preset "$kind" --target lanyardargs_abi_baseline

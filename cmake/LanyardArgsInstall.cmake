@@ -63,22 +63,25 @@ install(FILES
     DESTINATION "${lanyardargs_cmakedir}"
     COMPONENT Development)
 
-# pkg-config: in /usr (or /), the prefix is written out, as the system's
-# own .pc files do: pkg-config leaves the system's folders out of the flags
-# only where they stand there literally, and a -L/usr/lib/<arch> of ours
-# would come before, and win over, the folder of a Qt the user chose. A
-# tree staged elsewhere (DESTDIR) is used with PKG_CONFIG_SYSROOT_DIR.
-# Elsewhere the paths are relative to the .pc file's own folder, so that
-# the installed tree can be moved. An absolute LIBDIR or INCLUDEDIR is
-# written as it is; with an absolute LIBDIR the .pc file can't find the
-# prefix from its own place, so the prefix is written out too and the tree
-# no longer moves.
-if(CMAKE_INSTALL_PREFIX MATCHES "^/(usr/?)?$" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-    set(LANYARDARGS_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+# pkg-config. The prefix line is decided when installing, by the prefix the
+# tree goes to (cmake --install --prefix can change it). In /usr (or /) it
+# is written out, as the system's own .pc files do: pkg-config leaves the
+# system's folders out of the flags only where they stand there literally,
+# and a -L/usr/lib/<arch> of ours would come before, and win over, the
+# folder of a Qt the user chose. Elsewhere the paths are relative to the .pc
+# file's own folder, so that the installed tree can be moved. An absolute
+# LIBDIR or INCLUDEDIR is written as it is; with an absolute LIBDIR the .pc
+# file can't find the prefix from its own place, so the prefix is written
+# out too and the tree no longer moves.
+set(relative_prefix "")
+set(pc_destination "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(pc_destination_code "${pc_destination}")
 else()
-    file(RELATIVE_PATH relative_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+    file(RELATIVE_PATH relative_prefix "/prefix/${pc_destination}" "/prefix")
     string(REGEX REPLACE "/$" "" relative_prefix "${relative_prefix}")
-    set(LANYARDARGS_PC_PREFIX "\${pcfiledir}/${relative_prefix}")
+    set(relative_prefix "\${pcfiledir}/${relative_prefix}")
+    set(pc_destination_code "\${CMAKE_INSTALL_PREFIX}/${pc_destination}")
 endif()
 foreach(dir LIBDIR INCLUDEDIR)
     if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
@@ -87,8 +90,22 @@ foreach(dir LIBDIR INCLUDEDIR)
         set(LANYARDARGS_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
     endif()
 endforeach()
-configure_file("${CMAKE_CURRENT_LIST_DIR}/LanyardArgs.pc.in"
-    "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}.pc"
-    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
-    COMPONENT Development)
+# Qt 5 is built with reduced relocations and refuses code that is not built
+# with -fPIC (-fPIE is not enough), and Qt5Core.pc does not say so; Qt 6
+# accepts position-independent executables as they are.
+set(LANYARDARGS_PC_PIC_FLAG "")
+if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
+    set(LANYARDARGS_PC_PIC_FLAG " -fPIC")
+endif()
+set(LANYARDARGS_PC_PREFIX "@LANYARDARGS_PC_PREFIX@") # filled in when installing
+set(pc_template "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}.pc.in")
+set(pc_file "${PROJECT_BINARY_DIR}/pkgconfig/${LANYARDARGS_NAME}.pc")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/LanyardArgs.pc.in" "${pc_template}" @ONLY)
+install(CODE "
+    set(LANYARDARGS_PC_PREFIX [==[${relative_prefix}]==])
+    if(NOT LANYARDARGS_PC_PREFIX OR CMAKE_INSTALL_PREFIX MATCHES [==[^/(usr/?)?$]==])
+        set(LANYARDARGS_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    endif()
+    configure_file([==[${pc_template}]==] [==[${pc_file}]==] @ONLY)
+    file(INSTALL DESTINATION \"${pc_destination_code}\" TYPE FILE FILES [==[${pc_file}]==])
+    " COMPONENT Development)

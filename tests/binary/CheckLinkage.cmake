@@ -4,7 +4,8 @@
 
 # Fails unless a built shared library names each expected library among the
 # ones it loads (ELF NEEDED entries, PE imported DLLs): what it needs of
-# them is linked dynamically, not copied in.
+# them is linked dynamically, not copied in. The expected Qt Core is the
+# only Qt it loads: a library of one flavour never loads the other Qt.
 #
 #   cmake -DFORMAT=ELF|PE -DTOOL=<readelf|objdump> -DLIBRARY=<file>
 #         -DEXPECTED=<name;name...> -P CheckLinkage.cmake
@@ -41,5 +42,12 @@ foreach(name IN LISTS EXPECTED)
 endforeach()
 if(missing)
     message(FATAL_ERROR "${LIBRARY} does not load ${missing} as a shared library; it loads: ${loaded}")
+endif()
+set(other_qt ${loaded})
+list(FILTER other_qt INCLUDE REGEX "qt[0-9]")
+string(TOLOWER "${EXPECTED}" expected)
+list(REMOVE_ITEM other_qt ${expected})
+if(other_qt)
+    message(FATAL_ERROR "${LIBRARY} loads ${other_qt} beside ${EXPECTED}")
 endif()
 message(STATUS "${LIBRARY} loads ${EXPECTED}")

@@ -12,8 +12,8 @@
 #   absolute_install_dirs  absolute CMAKE_INSTALL_LIBDIR and INCLUDEDIR give a
 #                          .pc file with exactly those folders, and the install
 #                          tests write nothing there
-#   system_prefix          installed in /usr, the .pc file's flags hold no
-#                          system folder
+#   system_prefix          this build (-DBUILD=<build>) installed in /usr: the
+#                          .pc file's flags hold no system folder
 #   reconfigure_prefix     the CMake package's folder follows a new prefix or LIBDIR
 #   qt_choice              a Qt major other than 5 or 6, or a missing Qt, is named
 #   dollar_path            the library builds from a folder with a $ in its name;
@@ -77,13 +77,19 @@ file(REMOVE_RECURSE "${WORK}")
 set(quiet -DLANYARDARGS_BUILD_TESTS=OFF -DLANYARDARGS_BUILD_EXAMPLES=OFF)
 
 if(TRIAL STREQUAL "absolute_install_dirs")
-    # The .pc file names absolute folders as they are; the install tests
-    # stage the tree in the build tree and write nothing to those folders.
+    # The install tests stage the tree in the build tree and write nothing to
+    # those folders; the .pc file names them as they are.
     set(prefix "${WORK}/prefix")
     configure(out ok -S "${SOURCE}" -B "${WORK}/build" -DLANYARDARGS_BUILD_TESTS=ON -DLANYARDARGS_INSTALL=ON
         "-DCMAKE_INSTALL_PREFIX=${prefix}" "-DCMAKE_INSTALL_LIBDIR=${prefix}/lib64"
         "-DCMAKE_INSTALL_INCLUDEDIR=${prefix}/inc")
-    set(ENV{PKG_CONFIG_PATH} "${WORK}/build")
+    run("building the library" "${CMAKE_COMMAND}" --build "${WORK}/build" --target LanyardArgs)
+    run("the install tests" "${CMAKE_CTEST_COMMAND}" --test-dir "${WORK}/build" -R "^install" --output-on-failure)
+    if(EXISTS "${prefix}")
+        file(GLOB_RECURSE outside RELATIVE "${prefix}" "${prefix}/*")
+        message(FATAL_ERROR "the tests installed into ${prefix}: ${outside}")
+    endif()
+    set(ENV{PKG_CONFIG_PATH} "${WORK}/build/tests/packaging/install-prefix${prefix}/lib64/pkgconfig")
     foreach(pair "libdir=${prefix}/lib64" "includedir=${prefix}/inc")
         string(REGEX MATCH "^[a-z]+" variable "${pair}")
         string(LENGTH "${variable}=" skip)
@@ -94,17 +100,15 @@ if(TRIAL STREQUAL "absolute_install_dirs")
             message(FATAL_ERROR "the .pc file's ${variable} is '${value}', not '${expected}'")
         endif()
     endforeach()
-    run("building the library" "${CMAKE_COMMAND}" --build "${WORK}/build" --target LanyardArgs)
-    run("the install tests" "${CMAKE_CTEST_COMMAND}" --test-dir "${WORK}/build" -R "^install" --output-on-failure)
-    if(EXISTS "${prefix}")
-        file(GLOB_RECURSE outside RELATIVE "${prefix}" "${prefix}/*")
-        message(FATAL_ERROR "the tests installed into ${prefix}: ${outside}")
-    endif()
 elseif(TRIAL STREQUAL "system_prefix")
-    # Installed in /usr, the .pc file's flags hold no system folder, which
-    # would come before the folders of a Qt of the user's choice.
-    configure(out ok -S "${SOURCE}" -B "${WORK}/build" ${quiet} -DLANYARDARGS_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr)
-    pc_flags(flags "${WORK}/build")
+    # This build installed into /usr (staged with DESTDIR): the .pc file's
+    # flags hold no system folder, which would come before the folders of a
+    # Qt of the user's choice.
+    set(ENV{DESTDIR} "${WORK}/stage")
+    run("installing into /usr" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix /usr --component Development)
+    unset(ENV{DESTDIR})
+    file(GLOB pc_folder "${WORK}/stage/usr/lib*/pkgconfig" "${WORK}/stage/usr/lib*/*/pkgconfig")
+    pc_flags(flags "${pc_folder}")
     if(flags MATCHES "(-L/usr/lib[^ ]*|-I/usr/include( |$)|pkgconfig/\\.\\.)")
         message(FATAL_ERROR "the flags of a /usr install hold '${CMAKE_MATCH_1}': ${flags}")
     endif()
@@ -166,27 +170,32 @@ elseif(TRIAL STREQUAL "coinstall")
     # built here. No file is installed by both, and a program of each Qt
     # builds against the prefix through the CMake package and pkg-config.
     set(other "${WORK}/other")
+    # In this build's library folder: GNUInstallDirs gives another one for
+    # another prefix (lib/<arch> for /usr, lib for /usr/local).
     configure(out ok -S "${SOURCE}" -B "${other}" ${quiet} -DLANYARDARGS_INSTALL=ON
-        -DLANYARDARGS_QT_MAJOR_VERSION=${OTHER_QT})
+        -DLANYARDARGS_QT_MAJOR_VERSION=${OTHER_QT} "-DCMAKE_INSTALL_LIBDIR=${LIBDIR}")
     if(out MATCHES "Qt ${OTHER_QT} Core [^\n]*was not found")
         message(STATUS "SKIPPED: Qt ${OTHER_QT} is not installed")
         return()
     endif()
     run("building the Qt ${OTHER_QT} flavour" "${CMAKE_COMMAND}" --build "${other}")
-    foreach(build "${BUILD}" "${other}")
-        get_filename_component(tree "${build}" NAME)
+    foreach(tree this other)
+        set(build "${other}")
+        if(tree STREQUAL "this")
+            set(build "${BUILD}")
+        endif()
         run("installing ${build}" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/alone-${tree}")
-        file(GLOB_RECURSE files RELATIVE "${WORK}/alone-${tree}" "${WORK}/alone-${tree}/*")
-        list(APPEND all ${files})
+        file(GLOB_RECURSE files_${tree} RELATIVE "${WORK}/alone-${tree}" "${WORK}/alone-${tree}/*")
         run("installing ${build} beside the other" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/both")
     endforeach()
-    set(shared ${all})
-    list(REMOVE_DUPLICATES shared)
-    foreach(file IN LISTS shared)
-        list(REMOVE_ITEM all "${file}")
+    set(shared ${files_this})
+    foreach(file IN LISTS files_this)
+        if(NOT file IN_LIST files_other)
+            list(REMOVE_ITEM shared "${file}")
+        endif()
     endforeach()
-    if(all)
-        message(FATAL_ERROR "installed by both flavours: ${all}")
+    if(shared)
+        message(FATAL_ERROR "installed by both flavours: ${shared}")
     endif()
 
     file(STRINGS "${SETTINGS}" compiler REGEX "^set\\(CMAKE_CXX_COMPILER ")
@@ -244,13 +253,29 @@ elseif(TRIAL STREQUAL "debian_flags")
         message(FATAL_ERROR "no abi test in a None build with -g:\n${out}")
     endif()
     # The level that counts is the last one the library's compile command sets.
-    file(STRINGS "${WORK}/none/compile_commands.json" commands REGEX "\"command\": .*/src/LanyardArgs\\.cpp\"")
-    string(REGEX MATCHALL "_FORTIFY_SOURCE(=[0-9])?" levels "${commands}")
+    file(READ "${WORK}/none/compile_commands.json" commands)
+    string(JSON count LENGTH "${commands}")
+    math(EXPR last "${count} - 1")
+    set(command "")
+    foreach(i RANGE ${last})
+        string(JSON file GET "${commands}" ${i} file)
+        if(file MATCHES "/src/LanyardArgs\\.cpp$")
+            string(JSON command GET "${commands}" ${i} command)
+        endif()
+    endforeach()
+    string(REGEX MATCHALL "_FORTIFY_SOURCE(=[0-9])?" levels "${command}")
     list(POP_BACK levels level)
     if(NOT level STREQUAL "_FORTIFY_SOURCE=3")
-        message(FATAL_ERROR "_FORTIFY_SOURCE=3 in the flags became ${level}:\n${commands}")
+        message(FATAL_ERROR "_FORTIFY_SOURCE=3 in the flags became '${level}':\n${command}")
     endif()
-    foreach(build "Release;-DCMAKE_BUILD_TYPE=Release" "g1;-DCMAKE_BUILD_TYPE=None;-DCMAKE_CXX_FLAGS=${CXX_FLAGS} -O2 -g1")
+    # This build's flags may carry -g (a packager's do: Debian's CXXFLAGS
+    # start with -g -O2): the Release build gets them without their -g
+    # options, the -g1 one with -g1 last.
+    separate_arguments(words UNIX_COMMAND "${CXX_FLAGS}")
+    list(FILTER words EXCLUDE REGEX "^-g")
+    list(JOIN words " " flags_without_g)
+    foreach(build "Release;-DCMAKE_BUILD_TYPE=Release;-DCMAKE_CXX_FLAGS=${flags_without_g}"
+            "g1;-DCMAKE_BUILD_TYPE=None;-DCMAKE_CXX_FLAGS=${CXX_FLAGS} -O2 -g1")
         list(POP_FRONT build name)
         configure(out ok -S "${SOURCE}" -B "${WORK}/${name}" -DLANYARDARGS_BUILD_TESTS=ON ${build})
         if(NOT out MATCHES "the abi test is left out: the library is built without debug information with types")

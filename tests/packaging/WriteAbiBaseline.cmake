@@ -3,11 +3,20 @@
 # SPDX-License-Identifier: MIT
 
 # Writes the ABI baseline of the built library, with no path of this
-# machine in it, and leaves the file untouched when the ABI description is
-# the same.
+# machine in it. A baseline that abidiff finds no difference against is
+# left as it is: abidw's text also depends on where the tree was built (the
+# order of its entries, for one), while the ABI does not.
 #
-#   cmake -DABIDW=<abidw> -DLIBRARY=<library> -DSOURCE=<project folder>
-#         -DBASELINE=<abi/....abi> -P WriteAbiBaseline.cmake
+#   cmake -DABIDW=<abidw> -DABIDIFF=<abidiff> -DLIBRARY=<library>
+#         -DSOURCE=<project folder> -DBASELINE=<abi/....abi> -P WriteAbiBaseline.cmake
+
+if(EXISTS "${BASELINE}")
+    execute_process(COMMAND "${ABIDIFF}" "${BASELINE}" "${LIBRARY}" OUTPUT_QUIET RESULT_VARIABLE result)
+    if(result EQUAL 0)
+        message(STATUS "The ABI baseline ${BASELINE} is unchanged: abidiff finds no difference")
+        return()
+    endif()
+endif()
 
 set(written "${BASELINE}.new")
 execute_process(COMMAND "${ABIDW}" --no-show-locs --no-corpus-path --no-comp-dir-path
@@ -22,14 +31,5 @@ endif()
 file(READ "${written}" description)
 file(REMOVE "${written}")
 string(REPLACE " path='${SOURCE}/" " path='" description "${description}")
-
-set(old "")
-if(EXISTS "${BASELINE}")
-    file(READ "${BASELINE}" old)
-endif()
-if(description STREQUAL old)
-    message(STATUS "The ABI baseline ${BASELINE} is unchanged")
-else()
-    file(WRITE "${BASELINE}" "${description}")
-    message(STATUS "Wrote the ABI baseline ${BASELINE}")
-endif()
+file(WRITE "${BASELINE}" "${description}")
+message(STATUS "Wrote the ABI baseline ${BASELINE}")

@@ -23,6 +23,9 @@
 
 #include "memory_budget.h"
 #include "utf8reference.h"
+#ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
+#include "allocation_hook.h"
+#endif
 
 #include <LanyardArgs.h>
 
@@ -198,6 +201,39 @@ quint64 listNeed(qint64 elementUnits, qint64 joinedUnits, quint64 resultBytes)
     return textStorage(elementUnits) + library + workingRoom;
 }
 
+#ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
+// The heap allocations a call makes: where Qt converts a text in one go, the
+// library converts it in one go too, with just the allocations of Qt's own
+// conversion. Pieces would take more.
+class AllocationCount final : public AllocationHook::Observer
+{
+public:
+    long count = 0;
+    bool refuseAllocation() override { return false; }
+    void allocated(void *, std::size_t) override { ++count; }
+    void reallocated(void *, std::size_t, void *, std::size_t) override { ++count; }
+    void released(void *, std::size_t) override {}
+};
+
+template <typename Call>
+long allocationsOf(Call call)
+{
+    AllocationCount allocations;
+    {
+        const AllocationHook::Scope scope(allocations);
+        call();
+    }
+    return allocations.count;
+}
+#else
+template <typename Call>
+long allocationsOf(Call call)
+{
+    call();
+    return -1; // not counted here
+}
+#endif
+
 // Converts, or reports exhausted memory where a 32-bit build may run out.
 template <typename Argument>
 bool convert(const Argument &argument, std::string &result)
@@ -268,10 +304,11 @@ private Q_SLOTS:
         }
 
         QByteArray where;
+        long qtAllocations = -1;
         if (qtConverts) {
             std::string qt;
             try {
-                qt = value.toStdString();
+                qtAllocations = allocationsOf([&] { qt = value.toStdString(); });
             } catch (const std::bad_alloc &) {
                 if (!addressSpaceIs32Bit)
                     throw;
@@ -285,9 +322,16 @@ private Q_SLOTS:
         }
 
         std::string result;
-        if (!convert(value, result))
+        bool converted = false;
+        const long allocations = allocationsOf([&] { converted = convert(value, result); });
+        if (!converted)
             return; // exhausted a 32-bit address space
         QVERIFY2(consistsOf(result, expected, where), where.constData());
+        if (qtAllocations >= 0)
+            QVERIFY2(allocations == qtAllocations,
+                     qPrintable(QStringLiteral("Qt converts the text in one go with %1 allocations, the library takes %2")
+                                    .arg(qtAllocations)
+                                    .arg(allocations)));
     }
 
     void list_data()
