@@ -6,7 +6,8 @@
 #
 # build_sh_words        every unknown verb, kind or option stops build.sh at
 #                       once with exit 2, names the word and shows the usage;
-#                       --help and -h show it and exit 0
+#                       --help and -h show it and exit 0; the same for
+#                       scripts/debian-packages.sh and bench/run.sh
 # ensure_packages_idle  with every package installed, ensure-packages.sh runs
 #                       no apt-get (a stand-in that fails is first on PATH),
 #                       the native Qt also when the i386 one is installed
@@ -40,6 +41,26 @@ if(CHECK STREQUAL "build_sh_words")
     expect(2 "debian-packages.sh: unknown word '--nocheck'" "${debian}" --help --nocheck)
     foreach(help -h --help)
         expect(0 "Builds LanyardArgs's Debian binary packages" "${debian}" ${help})
+    endforeach()
+    # The benchmarks' runner, before it runs anything: its build folder is a
+    # stand-in whose benchmark fails if it runs.
+    set(run "${SOURCE}/bench/run.sh")
+    set(stand_in "${WORK}/build")
+    file(REMOVE_RECURSE "${WORK}")
+    file(WRITE "${stand_in}/bench/lanyardargs_bench" "#!/bin/sh\necho 'the benchmark ran' >&2\nexit 1\n")
+    file(CHMOD "${stand_in}/bench/lanyardargs_bench" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    foreach(words "--quik" "--quick;--bogus" "${stand_in};--bogus" "${WORK}/no-build" "--quick")
+        list(GET words -1 word)
+        if(word STREQUAL "--quick")
+            set(word "no build directory")
+        endif()
+        expect(2 "run.sh: [^\n]*${word}.*Runs the benchmarks" "${run}" ${words})
+    endforeach()
+    expect(2 "run.sh: REPETITIONS [^\n]*'many'.*Runs the benchmarks"
+        ${CMAKE_COMMAND} -E env REPETITIONS=many "${run}" "${stand_in}")
+    expect(2 "run.sh: two builds for one Qt.*Runs the benchmarks" "${run}" "${stand_in}" "${stand_in}")
+    foreach(help -h --help)
+        expect(0 "Runs the benchmarks of one or more builds" "${run}" ${help})
     endforeach()
 elseif(CHECK STREQUAL "ensure_packages_idle")
     if(NOT EXISTS /usr/bin/dpkg-query)
