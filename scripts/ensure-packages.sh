@@ -61,10 +61,31 @@ for arch in "${foreign_archs[@]}"; do
     fi
 done
 
+# apt_get ARG...: apt-get as root, waiting while another apt or dpkg holds
+# its locks. DPkg::Lock::Timeout covers dpkg's lock; apt-get update takes
+# the lock of the package lists, which it does not wait for, so a run that
+# fails on a lock is tried again.
+apt_get() {
+    local tries=0 log status
+    log=$(mktemp)
+    while :; do
+        status=0
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+            apt-get -o DPkg::Lock::Timeout=900 "$@" 2>"$log" || status=$?
+        cat "$log" >&2
+        if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$log" || [ "$tries" -ge 90 ]; then
+            rm -f "$log"
+            return "$status"
+        fi
+        tries=$((tries + 1))
+        echo "ensure-packages: another apt or dpkg holds its lock; trying again in 10 s" >&2
+        sleep 10
+    done
+}
+
 echo "ensure-packages: installing ${missing[*]}"
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"
 
 for package in "$@"; do
     if ! is_installed "$package"; then
