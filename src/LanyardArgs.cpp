@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <string>
 
 namespace Kestrio {
 namespace Lanyard {
@@ -31,13 +32,91 @@ constexpr qint64 blockOverhead = qint64(QT_VERSION_MAJOR >= 6
 // unit, and a QByteArray's block holds at most as many bytes as Qt's size
 // type counts. Past this many units Qt raises std::bad_alloc at once,
 // whatever memory is free.
-constexpr qint64 maxUnitsInOneGo = (qint64(std::numeric_limits<QtSize>::max()) - blockOverhead) / 3;
+constexpr qint64 qtMaxUnitsInOneGo = (qint64(std::numeric_limits<QtSize>::max()) - blockOverhead) / 3;
 
-// Where Qt counts in 32 bits (Qt 5; Qt 6 on 32-bit systems) a text that
-// fits in memory can pass that limit. With 64-bit sizes the limit lies far
-// beyond any memory a process can have, and Qt converts every text in one
-// go: the long path below is left out.
-constexpr bool oneGoLimitReachable = std::numeric_limits<QtSize>::digits <= 31;
+// Where Qt counts in 32 bits (Qt 5; Qt 6 on 32-bit systems), or the process
+// has a 32-bit address space, a text that fits in memory can pass the limit
+// below. With 64-bit sizes it lies far beyond any memory a process can have,
+// and Qt converts every text in one go: the long path below is left out.
+constexpr bool oneGoLimitReachable = std::numeric_limits<QtSize>::digits <= 31
+        || std::numeric_limits<std::size_t>::digits <= 32;
+
+// Up to this many units a text is converted in one go. Past it, Qt's limit
+// or std::string's max_size() (2^30 - 1 bytes in 32-bit libstdc++) may be
+// passed, where a one-go conversion would throw std::length_error for a
+// result too long to hold. The long path measures the result first and
+// reports that as exhausted memory, which it is.
+qint64 maxUnitsInOneGo()
+{
+    return qMin(qtMaxUnitsInOneGo, qint64(std::string().max_size() / 3));
+}
+
+// Qt 5's UTF-8 encoder writes '?' for an unpaired surrogate; Qt 6's has
+// changed what it makes of one between releases (6.11 drops it), and a
+// distribution upgrades Qt under an installed library. The Qt 6 library
+// writes the '?' itself, so that the result is the same on every Qt.
+constexpr bool replaceLoneSurrogates = QT_VERSION_MAJOR >= 6;
+
+constexpr bool isHighSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
+constexpr bool isLowSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
+
+// Whether text holds a surrogate that is not half of a pair. Text is
+// well-formed exactly when no unit but the first is a low surrogate without
+// a high one before it, no unit but the last a high surrogate without a low
+// one after it, and the first and last are neither. This looks at every
+// unit once, in blocks without a branch per unit, which compilers turn into
+// vector code; a block without a unit from U+8000 up holds no surrogate.
+bool hasLoneSurrogate(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    if (size == 0)
+        return false;
+    if (isLowSurrogate(units[0]) || isHighSurrogate(units[size - 1]))
+        return true;
+
+    constexpr qsizetype block = 64;
+    qsizetype i = 0;
+    for (; i + block < size; i += block) {
+        unsigned bits = 0;
+        for (qsizetype j = 0; j < block; ++j)
+            bits |= units[i + j];
+        if ((bits & 0x8000) == 0)
+            continue;
+        unsigned unpaired = 0;
+        for (qsizetype j = 0; j < block; ++j)
+            unpaired |= unsigned(isHighSurrogate(units[i + j])) ^ unsigned(isLowSurrogate(units[i + j + 1]));
+        if (unpaired)
+            return true;
+    }
+    for (; i + 1 < size; ++i) {
+        if (isHighSurrogate(units[i]) != isLowSurrogate(units[i + 1]))
+            return true;
+    }
+    return false;
+}
+
+// A copy of text with each unpaired surrogate replaced by '?'.
+QString withLoneSurrogatesReplaced(QStringView text)
+{
+    QString copy = text.toString();
+    QChar *units = copy.data();
+    const qsizetype size = copy.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
+            ++i;
+        else if (units[i].isSurrogate())
+            units[i] = QLatin1Char('?');
+    }
+    return copy;
+}
+
+QByteArray toUtf8(QStringView text)
+{
+    if (replaceLoneSurrogates && hasLoneSurrogate(text))
+        return withLoneSurrogatesReplaced(text).toUtf8();
+    return text.toUtf8();
+}
 
 // Longer texts go through the same encoder in pieces of at most this many
 // units, 3 MiB of UTF-8 at the most.
@@ -46,7 +125,8 @@ constexpr qsizetype pieceUnits = qsizetype(1) << 20;
 // Calls encode(piece) for consecutive pieces of text. A piece never ends on a
 // high surrogate: alone at a piece's end it would become '?' even when the
 // next piece starts with its low half. Every other unit's encoding depends
-// on the unit alone, so the pieces give the bytes of the whole text.
+// on the unit alone, so the pieces give the bytes of the whole text, and a
+// surrogate is unpaired in its piece exactly when it is in the text.
 template <typename Encode>
 void forEachPiece(QStringView text, Encode encode)
 {
@@ -62,14 +142,14 @@ void forEachPiece(QStringView text, Encode encode)
 quint64 utf8Length(QStringView text)
 {
     quint64 length = 0;
-    forEachPiece(text, [&length](QStringView piece) { length += quint64(piece.toUtf8().size()); });
+    forEachPiece(text, [&length](QStringView piece) { length += quint64(toUtf8(piece).size()); });
     return length;
 }
 
 void appendUtf8(std::string &out, QStringView text)
 {
     forEachPiece(text, [&out](QStringView piece) {
-        const QByteArray utf8 = piece.toUtf8();
+        const QByteArray utf8 = toUtf8(piece);
         out.append(utf8.constData(), std::size_t(utf8.size()));
     });
 }
@@ -124,14 +204,16 @@ std::string longListToStdString(const QStringList &values)
 
 std::string ArgToString(const QString &value)
 {
-    if (oneGoLimitReachable && value.size() > maxUnitsInOneGo)
+    if (oneGoLimitReachable && value.size() > maxUnitsInOneGo())
         return longTextToStdString(value);
+    if (replaceLoneSurrogates && hasLoneSurrogate(value))
+        return withLoneSurrogatesReplaced(value).toStdString();
     return value.toStdString();
 }
 
 std::string ArgToString(const QStringList &values)
 {
-    if (oneGoLimitReachable && joinedUnits(values) > maxUnitsInOneGo)
+    if (oneGoLimitReachable && joinedUnits(values) > maxUnitsInOneGo())
         return longListToStdString(values);
 
     // Made on every call: a static separator would give the library global
