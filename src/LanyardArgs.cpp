@@ -8,6 +8,10 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QStringView>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -60,12 +64,58 @@ constexpr bool replaceLoneSurrogates = QT_VERSION_MAJOR >= 6;
 constexpr bool isHighSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
 constexpr bool isLowSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
 
+// Whether the 64 units from `at` on, with the unit after them, hold a
+// surrogate that is not half of a pair: whether one of the 64 is a high
+// surrogate where the next is no low one, or the other way round. There is
+// no branch per unit; a block with no unit from U+8000 up holds no
+// surrogate.
+constexpr qsizetype blockUnits = 64;
+
+#ifdef __SSE2__
+// SSE2 is part of x86-64: 8 units a vector.
+bool blockHasLoneSurrogate(const char16_t *units)
+{
+    const auto load = [units](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at)); };
+    __m128i any = load(0);
+    for (int at = 8; at < blockUnits; at += 8)
+        any = _mm_or_si128(any, load(at));
+    // The top bit of each unit is the top bit of its second byte.
+    if ((_mm_movemask_epi8(any) & 0xAAAA) == 0)
+        return false;
+
+    const __m128i surrogateBits = _mm_set1_epi16(short(0xFC00));
+    const __m128i high = _mm_set1_epi16(short(0xD800));
+    const __m128i low = _mm_set1_epi16(short(0xDC00));
+    __m128i found = _mm_setzero_si128();
+    for (int at = 0; at < blockUnits; at += 8) {
+        const __m128i isHigh = _mm_cmpeq_epi16(_mm_and_si128(load(at), surrogateBits), high);
+        const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(load(at + 1), surrogateBits), low);
+        found = _mm_or_si128(found, _mm_xor_si128(isHigh, nextIsLow));
+    }
+    return _mm_movemask_epi8(found) != 0;
+}
+#else
+// Loops of a fixed length in 16-bit lanes, which compilers turn into vector
+// code where they can.
+bool blockHasLoneSurrogate(const char16_t *units)
+{
+    char16_t any = 0;
+    for (int at = 0; at < blockUnits; ++at)
+        any |= units[at];
+    if ((any & 0x8000) == 0)
+        return false;
+    char16_t found = 0;
+    for (int at = 0; at < blockUnits; ++at)
+        found |= char16_t(isHighSurrogate(units[at]) != isLowSurrogate(units[at + 1]));
+    return found != 0;
+}
+#endif
+
 // Whether text holds a surrogate that is not half of a pair. Text is
-// well-formed exactly when no unit but the first is a low surrogate without
-// a high one before it, no unit but the last a high surrogate without a low
-// one after it, and the first and last are neither. This looks at every
-// unit once, in blocks without a branch per unit, which compilers turn into
-// vector code; a block without a unit from U+8000 up holds no surrogate.
+// well-formed exactly when each unit but the last is a high surrogate just
+// when the unit after it is a low one, the first unit is no low surrogate
+// and the last no high one. Every unit is looked at once, a block at a
+// time; the last block overlaps the one before it.
 bool hasLoneSurrogate(QStringView text)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
@@ -74,26 +124,18 @@ bool hasLoneSurrogate(QStringView text)
         return false;
     if (isLowSurrogate(units[0]) || isHighSurrogate(units[size - 1]))
         return true;
-
-    constexpr qsizetype block = 64;
-    qsizetype i = 0;
-    for (; i + block < size; i += block) {
-        unsigned bits = 0;
-        for (qsizetype j = 0; j < block; ++j)
-            bits |= units[i + j];
-        if ((bits & 0x8000) == 0)
-            continue;
-        unsigned unpaired = 0;
-        for (qsizetype j = 0; j < block; ++j)
-            unpaired |= unsigned(isHighSurrogate(units[i + j])) ^ unsigned(isLowSurrogate(units[i + j + 1]));
-        if (unpaired)
+    if (size <= blockUnits) {
+        for (qsizetype i = 0; i + 1 < size; ++i) {
+            if (isHighSurrogate(units[i]) != isLowSurrogate(units[i + 1]))
+                return true;
+        }
+        return false;
+    }
+    for (qsizetype i = 0; i + blockUnits < size; i += blockUnits) {
+        if (blockHasLoneSurrogate(units + i))
             return true;
     }
-    for (; i + 1 < size; ++i) {
-        if (isHighSurrogate(units[i]) != isLowSurrogate(units[i + 1]))
-            return true;
-    }
-    return false;
+    return blockHasLoneSurrogate(units + size - 1 - blockUnits);
 }
 
 // A copy of text with each unpaired surrogate replaced by '?'.
