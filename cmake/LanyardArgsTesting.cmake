@@ -88,6 +88,16 @@ function(lanyardargs_add_qtests)
         target_link_libraries(${name} PRIVATE
             LanyardArgs ${LANYARDARGS_QT}::Test lanyardargs_support ${arg_LINK_LIBRARIES})
         lanyardargs_set_warnings(${name})
+        # A 32-bit Windows program gets 2 GB of address space, and 4 GB on a
+        # 64-bit system once it says it can handle addresses past 2 GB: the
+        # gigabyte cases need them.
+        if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+            if(MSVC)
+                target_link_options(${name} PRIVATE /LARGEADDRESSAWARE)
+            else()
+                target_link_options(${name} PRIVATE -Wl,--large-address-aware)
+            endif()
+        endif()
         # On Windows Qt Test's plain log goes to OutputDebugString unless
         # stdout is a console, and under ctest and Wine it is not: TAP is
         # written to stdout as it is.
