@@ -84,8 +84,9 @@ prepare_and_ensure() {
     ensure "${base_packages[@]}" "${packages[@]}"
     while IFS= read -r line; do
         [ -n "$line" ] || continue
-        local value
-        value=$("$root/${line#*=}")
+        local value command
+        read -r -a command <<<"${line#*=}"
+        value=$("$root/${command[0]}" "${command[@]:1}")
         export "${line%%=*}=$value"
     done < <(presets prepare "$1")
 }

@@ -109,3 +109,34 @@ install(CODE "
     configure_file([==[${pc_template}]==] [==[${pc_file}]==] @ONLY)
     file(INSTALL DESTINATION \"${pc_destination_code}\" TYPE FILE FILES [==[${pc_file}]==])
     " COMPONENT Development)
+
+# Windows: the licence goes with the library, and the whole tree is packed
+# into a ZIP for users without a package manager (cpack in the build tree):
+# <name>-<version>-windows-<x86|x64>-mingw.zip, one folder of that name
+# holding bin/, lib/, include/ and share/.
+if(WIN32)
+    install(FILES "${PROJECT_SOURCE_DIR}/LICENSES/MIT.txt"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${LANYARDARGS_NAME}"
+        RENAME LICENSE.txt
+        COMPONENT Development)
+    if(PROJECT_IS_TOP_LEVEL)
+        set(lanyardargs_windows_arch x86)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            set(lanyardargs_windows_arch x64)
+        endif()
+        set(lanyardargs_toolchain msvc)
+        if(MINGW)
+            set(lanyardargs_toolchain mingw)
+        endif()
+        set(CPACK_GENERATOR ZIP)
+        set(CPACK_PACKAGE_NAME "${LANYARDARGS_NAME}")
+        set(CPACK_PACKAGE_VENDOR "The LanyardArgs authors")
+        set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+        set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+        set(CPACK_SYSTEM_NAME "windows-${lanyardargs_windows_arch}-${lanyardargs_toolchain}")
+        set(CPACK_PACKAGE_FILE_NAME "${LANYARDARGS_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+        set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/package")
+        set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSES/MIT.txt")
+        include(CPack)
+    endif()
+endif()
