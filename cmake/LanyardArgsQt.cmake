@@ -13,6 +13,8 @@
 #   LANYARDARGS_NAME              LanyardArgs or LanyardArgsQt6: the library file,
 #                                 the CMake package, the imported target, the
 #                                 pkg-config module and the include folder
+#   LANYARDARGS_VERSION_NODE      LANYARDARGS_1 or LANYARDARGSQT6_1: the ELF symbol
+#                                 version of the exports (the number is the SONAME's)
 #
 #   lanyardargs_find_qt(<component>...)
 #       find_package() of those Qt components, or a configure error that
@@ -34,6 +36,7 @@ else()
         "it must be 5 (the default) or 6")
 endif()
 set(LANYARDARGS_QT Qt${LANYARDARGS_QT_MAJOR_VERSION})
+string(TOUPPER "${LANYARDARGS_NAME}_${PROJECT_VERSION_MAJOR}" LANYARDARGS_VERSION_NODE)
 
 macro(lanyardargs_find_qt)
     find_package(${LANYARDARGS_QT} ${LANYARDARGS_QT_MIN_VERSION} QUIET COMPONENTS ${ARGN})

@@ -20,7 +20,10 @@
 #                          a build folder with one is refused at configure time
 #   coinstall              both flavours in one prefix (-DBUILD=<this build>
 #                          -DLIBDIR=<lib>): no shared file; programs of each Qt
-#                          build against it (CMake package, pkg-config) and run
+#                          build against it (CMake package, pkg-config) and run;
+#                          a host of each flavour that loads a plug-in of the
+#                          other, with RTLD_LOCAL and RTLD_GLOBAL: each caller
+#                          reaches its own library
 #   fetchcontent           under FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
 #                          takes version 1 and refuses version 2
 #   debian_flags           build type None with Debian's flags (dpkg-buildflags,
@@ -216,6 +219,34 @@ elseif(TRIAL STREQUAL "coinstall")
         run("building the ${package} consumer with pkg-config" "${compiler}" ${cxx_flags}
             "${TESTS}/consumer/consumer.cpp" -o "${WORK}/pc-${package}" ${flags})
         run("running the ${package} consumer built with pkg-config" "${WORK}/pc-${package}")
+    endforeach()
+
+    # Both flavours in one process: a host linked with one loads a plug-in
+    # built on the other, as a host of the Lanyard component does. Both
+    # libraries define the text function under the same name; each caller
+    # must reach its own library, whichever was loaded first, with the
+    # plug-in's libraries kept local to it or made global.
+    foreach(order "LanyardArgsQt6;LanyardArgs" "LanyardArgs;LanyardArgsQt6")
+        list(GET order 0 host)
+        list(GET order 1 plugin)
+        foreach(part host plugin)
+            execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ${${part}} OUTPUT_VARIABLE flags_${part}
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+            separate_arguments(flags_${part} UNIX_COMMAND "${flags_${part}}")
+        endforeach()
+        run("building a ${plugin} plug-in" "${compiler}" ${cxx_flags} -shared -fPIC
+            "${TESTS}/oneprocess/plugin.cpp" -o "${WORK}/plugin-${plugin}.so" ${flags_plugin})
+        run("building a ${host} host" "${compiler}" ${cxx_flags} "${TESTS}/oneprocess/host.cpp"
+            -o "${WORK}/host-${host}" ${flags_host} -ldl)
+        foreach(mode local global)
+            execute_process(COMMAND "${WORK}/host-${host}" "${WORK}/plugin-${plugin}.so" ${mode}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+            message(STATUS "${host} host, ${plugin} plug-in (${mode}):\n${out}${err}")
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR "a ${host} host with a ${plugin} plug-in (${mode}): the callers do not "
+                    "each reach their own library (${result})")
+            endif()
+        endforeach()
     endforeach()
 elseif(TRIAL STREQUAL "fetchcontent")
     # Taken in with FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
