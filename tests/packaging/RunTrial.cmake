@@ -26,6 +26,13 @@
 #                          reaches its own library
 #   fetchcontent           under FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
 #                          takes version 1 and refuses version 2
+#   qt_parent              a Qt 6 parent that takes the tree in and names no
+#                          flavour gets Qt 6 when it found Qt 6 first, and is
+#                          told to set LANYARDARGS_QT_MAJOR_VERSION otherwise;
+#                          its own set() of it and the cache agree
+#   build_testing          -DBUILD_TESTING=OFF leaves the tests out, in a new
+#                          build tree and in one that had them, ON brings them
+#                          back, and LANYARDARGS_BUILD_TESTS follows
 #   debian_flags           build type None with Debian's flags (dpkg-buildflags,
 #                          CPPFLAGS' _FORTIFY_SOURCE=2 included) and a later
 #                          _FORTIFY_SOURCE=3: the ABI gate is there and level 3
@@ -250,16 +257,85 @@ elseif(TRIAL STREQUAL "coinstall")
     endforeach()
 elseif(TRIAL STREQUAL "fetchcontent")
     # Taken in with FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
-    # still checks the version.
-    foreach(check "1;ok" "2;fails")
-        list(GET check 0 version)
-        list(GET check 1 expect)
-        configure(out ${expect} -S "${TESTS}/fetchcontent" -B "${WORK}/asks-${version}"
-            "-DLANYARDARGS_SOURCE_DIR=${SOURCE}" -DFETCH_PACKAGE=${PACKAGE} -DFETCH_VERSION=${version})
-        if(expect STREQUAL "ok" AND NOT out MATCHES "found ${PACKAGE} version [0-9]")
-            message(FATAL_ERROR "find_package(${PACKAGE} 1) gave no version:\n${out}")
-        elseif(expect STREQUAL "fails" AND NOT out MATCHES "version")
-            message(FATAL_ERROR "find_package(${PACKAGE} 2) failed for another reason:\n${out}")
+    # still checks the version, under the flavour's name and under the name
+    # LanyardArgs (the Qt 6 flavour too).
+    set(names ${PACKAGE} LanyardArgs)
+    list(REMOVE_DUPLICATES names)
+    foreach(name IN LISTS names)
+        foreach(check "1;ok" "2;fails")
+            list(GET check 0 version)
+            list(GET check 1 expect)
+            configure(out ${expect} -S "${TESTS}/fetchcontent" -B "${WORK}/${name}-asks-${version}"
+                "-DLANYARDARGS_SOURCE_DIR=${SOURCE}" -DFETCH_PACKAGE=${name} -DFETCH_VERSION=${version})
+            if(expect STREQUAL "ok" AND NOT out MATCHES "found ${name} version [0-9]")
+                message(FATAL_ERROR "find_package(${name} 1) gave no version:\n${out}")
+            elseif(expect STREQUAL "fails" AND NOT out MATCHES "version")
+                message(FATAL_ERROR "find_package(${name} 2) failed for another reason:\n${out}")
+            endif()
+        endforeach()
+    endforeach()
+elseif(TRIAL STREQUAL "qt_parent")
+    # A Qt 6 parent that names no flavour: LanyardArgs follows the parent's
+    # Qt when the parent has found it first, and otherwise says what to set,
+    # by name, before Qt's own error. A parent's own variable and the cache
+    # agree.
+    file(STRINGS "${SETTINGS}" settings REGEX "^set\\(LANYARDARGS_QT_MAJOR_VERSION " ENCODING UTF-8)
+    file(READ "${SETTINGS}" all)
+    string(REPLACE "${settings}\n" "" all "${all}")
+    set(SETTINGS "${WORK}/settings.cmake")
+    file(WRITE "${SETTINGS}" "${all}")
+    # cached(<build> <expected>): the cache's LANYARDARGS_QT_MAJOR_VERSION.
+    function(cached build expected)
+        file(STRINGS "${build}/CMakeCache.txt" line REGEX "^LANYARDARGS_QT_MAJOR_VERSION:")
+        if(NOT line STREQUAL "LANYARDARGS_QT_MAJOR_VERSION:STRING=${expected}")
+            message(FATAL_ERROR "${build}: the cache holds '${line}', not ${expected}")
+        endif()
+    endfunction()
+    foreach(case "qt_first;;ok" "lanyardargs_first;;fails" "lanyardargs_first;6;ok")
+        list(POP_FRONT case order sets expect)
+        set(build "${WORK}/${order}${sets}")
+        configure(out ${expect} -S "${TESTS}/qtparent" -B "${build}" "-DLANYARDARGS_SOURCE_DIR=${SOURCE}"
+            -DPARENT_ORDER=${order} -DPARENT_SETS=${sets})
+        if(out MATCHES "Could not find a package configuration file provided by \"Qt6\"")
+            message(STATUS "SKIPPED: Qt 6 is not installed")
+            return()
+        endif()
+        if(expect STREQUAL "fails")
+            # CMake wraps the message's lines.
+            string(REGEX REPLACE "[ \n]+" " " out "${out}")
+            if(NOT out MATCHES "links it with Qt6::Core: set LANYARDARGS_QT_MAJOR_VERSION to 6"
+                    OR out MATCHES "INTERFACE_QT_MAJOR_VERSION")
+                message(FATAL_ERROR "a Qt 6 parent that takes LanyardArgs in before Qt 6 is not told what to set:\n${out}")
+            endif()
+            continue()
+        endif()
+        if(NOT out MATCHES "taken in as Kestrio::LanyardArgsQt6, for Qt 6")
+            message(FATAL_ERROR "a Qt 6 parent (${order}, sets '${sets}') does not get the Qt 6 flavour:\n${out}")
+        endif()
+        cached("${build}" 6)
+        run("building the Qt 6 parent" "${CMAKE_COMMAND}" --build "${build}")
+        run("running the Qt 6 parent's program" "${build}/app")
+    endforeach()
+elseif(TRIAL STREQUAL "build_testing")
+    # CTest's BUILD_TESTING switches the tests off, in a new build tree and
+    # in one that had them, and on again; LANYARDARGS_BUILD_TESTS follows it.
+    # Whether the tests are built is read from the build's targets.
+    foreach(step "off;OFF" "on;ON" "on;OFF" "on;ON")
+        list(POP_FRONT step tree value)
+        set(build "${WORK}/${tree}")
+        configure(out ok -S "${SOURCE}" -B "${build}" -DLANYARDARGS_BUILD_EXAMPLES=OFF -DBUILD_TESTING=${value})
+        if(out MATCHES "Manually-specified variables were not used")
+            message(FATAL_ERROR "BUILD_TESTING=${value} is not used:\n${out}")
+        endif()
+        file(STRINGS "${build}/CMakeCache.txt" line REGEX "^LANYARDARGS_BUILD_TESTS:")
+        if(NOT line STREQUAL "LANYARDARGS_BUILD_TESTS:BOOL=${value}")
+            message(FATAL_ERROR "after BUILD_TESTING=${value} the cache holds '${line}'")
+        endif()
+        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --target help OUTPUT_VARIABLE targets)
+        if(value AND NOT targets MATCHES "tst_argtostring")
+            message(FATAL_ERROR "BUILD_TESTING=ON, but there is no test to build:\n${targets}")
+        elseif(NOT value AND targets MATCHES "tst_argtostring")
+            message(FATAL_ERROR "BUILD_TESTING=OFF, but the tests are built:\n${targets}")
         endif()
     endforeach()
 elseif(TRIAL STREQUAL "debian_flags")
