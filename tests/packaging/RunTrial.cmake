@@ -26,6 +26,10 @@
 #                          reaches its own library
 #   fetchcontent           under FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
 #                          takes version 1 and refuses version 2
+#   one_config_built       a Ninja Multi-Config tree with only Debug built:
+#                          its install tests and system_prefix pass in Debug
+#                          (-DCONFIG=<configuration> is the one this build's
+#                          trials install)
 #   qt_parent              a Qt 6 parent that takes the tree in and names no
 #                          flavour gets Qt 6 when it found Qt 6 first, and is
 #                          told to set LANYARDARGS_QT_MAJOR_VERSION otherwise;
@@ -115,7 +119,8 @@ elseif(TRIAL STREQUAL "system_prefix")
     # flags hold no system folder, which would come before the folders of a
     # Qt of the user's choice.
     set(ENV{DESTDIR} "${WORK}/stage")
-    run("installing into /usr" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix /usr --component Development)
+    run("installing into /usr" "${CMAKE_COMMAND}" --install "${BUILD}" --config "${CONFIG}" --prefix /usr
+        --component Development)
     unset(ENV{DESTDIR})
     file(GLOB pc_folder "${WORK}/stage/usr/lib*/pkgconfig" "${WORK}/stage/usr/lib*/*/pkgconfig")
     pc_flags(flags "${pc_folder}")
@@ -194,9 +199,15 @@ elseif(TRIAL STREQUAL "coinstall")
         if(tree STREQUAL "this")
             set(build "${BUILD}")
         endif()
-        run("installing ${build}" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/alone-${tree}")
+        set(config "${CONFIG}")
+        if(tree STREQUAL "other")
+            set(config "")
+        endif()
+        run("installing ${build}" "${CMAKE_COMMAND}" --install "${build}" --config "${config}"
+            --prefix "${WORK}/alone-${tree}")
         file(GLOB_RECURSE files_${tree} RELATIVE "${WORK}/alone-${tree}" "${WORK}/alone-${tree}/*")
-        run("installing ${build} beside the other" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/both")
+        run("installing ${build} beside the other" "${CMAKE_COMMAND}" --install "${build}" --config "${config}"
+            --prefix "${WORK}/both")
     endforeach()
     set(shared ${files_this})
     foreach(file IN LISTS files_this)
@@ -274,6 +285,19 @@ elseif(TRIAL STREQUAL "fetchcontent")
             endif()
         endforeach()
     endforeach()
+elseif(TRIAL STREQUAL "one_config_built")
+    # A Ninja Multi-Config tree with only Debug built: the tests of that
+    # configuration that install this build install Debug, the one there is.
+    set(build "${WORK}/build")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -G "Ninja Multi-Config" -C "${SETTINGS}" -S "${SOURCE}" -B "${build}"
+            -DLANYARDARGS_BUILD_TESTS=ON -DLANYARDARGS_BUILD_EXAMPLES=OFF
+        OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "configuring with Ninja Multi-Config failed:\n${out}${err}")
+    endif()
+    run("building Debug alone" "${CMAKE_COMMAND}" --build "${build}" --config Debug --target LanyardArgs)
+    run("the Debug tests that install the build" "${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -C Debug
+        -R "^(install_clean|install|trial_system_prefix)$" --output-on-failure --no-tests=error)
 elseif(TRIAL STREQUAL "qt_parent")
     # A Qt 6 parent that names no flavour: LanyardArgs follows the parent's
     # Qt when the parent has found it first, and otherwise says what to set,

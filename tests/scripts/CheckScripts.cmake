@@ -15,6 +15,10 @@
 #                       while another apt holds the package lists' lock or
 #                       dpkg's, ensure-packages.sh waits and tries again
 #                       (stand-ins for apt-get, dpkg-query, sleep and sudo)
+# example_alone         ./build.sh example, in a copy of the tree, asks for no
+#                       package but the build tools and Qt 5 (dpkg-query
+#                       reports the others missing, apt-get fails), then
+#                       builds and runs the example host
 # debian_rules          packaging/debian/rules in a folder whose path holds a
 #                       space installs each package's component into its own
 #                       debian/<package>, and runs the suite with as many
@@ -129,6 +133,34 @@ echo "all installed"
         message(FATAL_ERROR "apt-get was run as 'update, update, install, install' should be:
 ${all}")
     endif()
+elseif(CHECK STREQUAL "example_alone")
+    if(NOT EXISTS /usr/bin/dpkg-query)
+        message(STATUS "not a Debian system: nothing to check")
+        return()
+    endif()
+    file(REMOVE_RECURSE "${WORK}")
+    set(copy "${WORK}/tree")
+    foreach(part build.sh CMakeLists.txt CMakePresets.json cmake include src examples scripts)
+        file(COPY "${SOURCE}/${part}" DESTINATION "${copy}")
+    endforeach()
+    # What the example needs: build.sh's own tools and Qt 5. dpkg-query
+    # reports everything else missing; installing it would fail.
+    set(bin "${WORK}/bin")
+    file(WRITE "${bin}/dpkg-query" [=[#!/bin/sh
+for word in "$@"; do name=$word; done
+case "$name" in
+    cmake | ninja-build | make | g++ | pkg-config | qtbase5-dev) echo "all installed" ;;
+    *) echo "dpkg-query was asked about $name" >&2; exit 1 ;;
+esac
+]=])
+    foreach(tool apt-get sudo)
+        file(WRITE "${bin}/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
+    endforeach()
+    foreach(tool dpkg-query apt-get sudo)
+        file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set(ENV{PATH} "${bin}:$ENV{PATH}")
+    expect(0 "\n  bytes: 61 20 c3 a9 \\(4\\)\n" "${copy}/build.sh" example "a é")
 elseif(CHECK STREQUAL "debian_rules")
     find_program(make NAMES make gmake)
     if(NOT make)
