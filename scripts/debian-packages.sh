@@ -126,7 +126,9 @@ if [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
 else
     (cd "$root" && tar --exclude=./build --exclude=./debian --exclude=./.git -cf - .) | tar -xf - -C "$source_dir"
 fi
-cp -a "$root/packaging/debian" "$source_dir/debian"
+# The packaging as it was taken, also to compare the source package with.
+cp -a "$root/packaging/debian" "$work/packaging-debian"
+cp -a "$work/packaging-debian" "$source_dir/debian"
 echo "$(find "$source_dir" -type f | wc -l) files in $source_dir"
 
 stage "installing what the build needs (only what is missing)"
@@ -149,7 +151,7 @@ rm -rf "$source_dir/debian"
 tar -C "$work" --sort=name --owner=0 --group=0 --numeric-owner --mode='u+rw,go-w,a+rX' \
     --mtime="@$(dpkg-parsechangelog -l "$root/packaging/debian/changelog" -S Timestamp)" \
     --transform "s|^lanyardargs|lanyardargs-${upstream_version}|" -cf - lanyardargs | gzip -n -9 >"$orig"
-cp -a "$root/packaging/debian" "$source_dir/debian"
+cp -a "$work/packaging-debian" "$source_dir/debian"
 echo "$(basename "$orig"): $(tar -tzf "$orig" | grep -c -v '/$') files"
 
 stage "dpkg-buildpackage -us -uc"
@@ -167,7 +169,7 @@ stage "the source package unpacks to the tree"
 dsc=$(ls "$work"/lanyardargs_*.dsc)
 grep -x 'Format: 3.0 (quilt)' "$dsc"
 dpkg-source -x "$dsc" "$work/unpacked"
-diff -r "$root/packaging/debian" "$work/unpacked/debian"
+diff -r "$work/packaging-debian" "$work/unpacked/debian"
 diff -u --label "files copied" --label "files of $(basename "$dsc")" \
     <(tar -tzf "$orig" | sed -e "s|^lanyardargs-${upstream_version}/||" -e '/\/$/d' -e '/^$/d' | sort) \
     <(cd "$work/unpacked" && find . ! -type d ! -path './debian/*' | sed 's|^\./||' | sort)

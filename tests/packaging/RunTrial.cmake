@@ -47,7 +47,8 @@
 #                          its own names
 #   mixed_flavours         a project that uses the other Qt (-DOTHER_QT=<major>)
 #                          is refused by the package, which names the Qt it
-#                          was built for; skipped where that Qt is missing
+#                          was built for, also when it finds that Qt only
+#                          after the package; skipped where that Qt is missing
 
 cmake_policy(VERSION 3.22)
 
@@ -87,6 +88,12 @@ if(GENERATOR STREQUAL "Ninja Multi-Config")
     set(GENERATOR Ninja)
 endif()
 
+# --config of this build's configuration, for the trials that install it.
+set(this_config)
+if(CONFIG)
+    set(this_config --config "${CONFIG}")
+endif()
+
 file(REMOVE_RECURSE "${WORK}")
 set(quiet -DLANYARDARGS_BUILD_TESTS=OFF -DLANYARDARGS_BUILD_EXAMPLES=OFF)
 
@@ -119,7 +126,7 @@ elseif(TRIAL STREQUAL "system_prefix")
     # flags hold no system folder, which would come before the folders of a
     # Qt of the user's choice.
     set(ENV{DESTDIR} "${WORK}/stage")
-    run("installing into /usr" "${CMAKE_COMMAND}" --install "${BUILD}" --config "${CONFIG}" --prefix /usr
+    run("installing into /usr" "${CMAKE_COMMAND}" --install "${BUILD}" ${this_config} --prefix /usr
         --component Development)
     unset(ENV{DESTDIR})
     file(GLOB pc_folder "${WORK}/stage/usr/lib*/pkgconfig" "${WORK}/stage/usr/lib*/*/pkgconfig")
@@ -199,14 +206,13 @@ elseif(TRIAL STREQUAL "coinstall")
         if(tree STREQUAL "this")
             set(build "${BUILD}")
         endif()
-        set(config "${CONFIG}")
+        set(config ${this_config})
         if(tree STREQUAL "other")
-            set(config "")
+            set(config)
         endif()
-        run("installing ${build}" "${CMAKE_COMMAND}" --install "${build}" --config "${config}"
-            --prefix "${WORK}/alone-${tree}")
+        run("installing ${build}" "${CMAKE_COMMAND}" --install "${build}" ${config} --prefix "${WORK}/alone-${tree}")
         file(GLOB_RECURSE files_${tree} RELATIVE "${WORK}/alone-${tree}" "${WORK}/alone-${tree}/*")
-        run("installing ${build} beside the other" "${CMAKE_COMMAND}" --install "${build}" --config "${config}"
+        run("installing ${build} beside the other" "${CMAKE_COMMAND}" --install "${build}" ${config}
             --prefix "${WORK}/both")
     endforeach()
     set(shared ${files_this})
@@ -426,6 +432,14 @@ elseif(TRIAL STREQUAL "mixed_flavours")
     endif()
     if(NOT out MATCHES "${PACKAGE} is built for Qt [56], but this project uses Qt ${OTHER_QT}")
         message(FATAL_ERROR "the package does not refuse a Qt ${OTHER_QT} project:\n${out}")
+    endif()
+    # The other Qt found after the package, and linked into the same
+    # program: the package says what to use, before Qt's own error.
+    configure(out fails -S "${TESTS}/consumer" -B "${WORK}/later" -DCONSUMER_LATER_QT=${OTHER_QT})
+    string(REGEX REPLACE "[ \n]+" " " out "${out}")
+    if(NOT out MATCHES "${PACKAGE} is built for Qt [56], but consumer links Kestrio::${PACKAGE} with Qt${OTHER_QT}::Core: use find_package"
+            OR out MATCHES "INTERFACE_QT_MAJOR_VERSION")
+        message(FATAL_ERROR "a project that finds Qt ${OTHER_QT} after the package is not told what to use:\n${out}")
     endif()
 elseif(TRIAL STREQUAL "parent_project")
     # Static libraries asked for: LanyardArgs says it stays shared. A test
