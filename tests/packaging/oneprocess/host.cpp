@@ -8,8 +8,8 @@
 //
 //   host <plug-in> local|global
 //
-// Exits 0 when the host's own calls and the plug-in's give the expected
-// bytes, both before and after the plug-in is loaded.
+// Exits 0 when the host's own calls, before and after the plug-in is loaded,
+// and the plug-in's give the expected bytes.
 
 #include <LanyardArgs.h>
 
@@ -96,6 +96,7 @@ int main(int argc, char **argv)
                expectedList) && listLength == expectedList.size() && ok;
 
     ok = hostCalls("after loading the plug-in") && ok;
-    dlclose(plugin);
+    // The plug-in stays loaded, as in a host: the Qt it brought is not made
+    // to be unloaded (LeakSanitizer reports what its Qt Core keeps).
     return ok ? 0 : 1;
 }
