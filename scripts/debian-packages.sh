@@ -168,11 +168,12 @@ changes=$(ls "$work"/lanyardargs_*.changes)
 stage "the source package unpacks to the tree"
 dsc=$(ls "$work"/lanyardargs_*.dsc)
 grep -x 'Format: 3.0 (quilt)' "$dsc"
+# (.pc/ is quilt's record of the patches applied: there are none.)
 dpkg-source -x "$dsc" "$work/unpacked"
 diff -r "$work/packaging-debian" "$work/unpacked/debian"
 diff -u --label "files copied" --label "files of $(basename "$dsc")" \
     <(tar -tzf "$orig" | sed -e "s|^lanyardargs-${upstream_version}/||" -e '/\/$/d' -e '/^$/d' | sort) \
-    <(cd "$work/unpacked" && find . ! -type d ! -path './debian/*' | sed 's|^\./||' | sort)
+    <(cd "$work/unpacked" && find . ! -type d ! -path './debian/*' ! -path './.pc/*' | sed 's|^\./||' | sort)
 echo "$(basename "$dsc"): the upstream tarball and packaging/debian, as they are"
 
 stage "the .deb files"
