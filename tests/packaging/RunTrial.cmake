@@ -258,8 +258,11 @@ elseif(TRIAL STREQUAL "coinstall")
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
             separate_arguments(flags_${part} UNIX_COMMAND "${flags_${part}}")
         endforeach()
-        run("building a ${plugin} plug-in" "${compiler}" ${cxx_flags} -shared -fPIC
-            "${TESTS}/oneprocess/plugin.cpp" -o "${WORK}/plugin-${plugin}.so" ${flags_plugin})
+        # Hidden visibility, as Qt's own plug-ins are built: the inline
+        # functions of the plug-in's Qt stay its own (on i386 Qt 5's and
+        # Qt 6's QString::fromUtf16(const char16_t *, int) share a name).
+        run("building a ${plugin} plug-in" "${compiler}" ${cxx_flags} -shared -fPIC -fvisibility=hidden
+            -fvisibility-inlines-hidden "${TESTS}/oneprocess/plugin.cpp" -o "${WORK}/plugin-${plugin}.so" ${flags_plugin})
         run("building a ${host} host" "${compiler}" ${cxx_flags} "${TESTS}/oneprocess/host.cpp"
             -o "${WORK}/host-${host}" ${flags_host} -ldl)
         foreach(mode local global)
