@@ -80,6 +80,8 @@ set(expected ${EXPECTED})
 if(MODE STREQUAL "nm" AND VERSION_NODE)
     list(TRANSFORM expected APPEND "@@${VERSION_NODE}")
     list(APPEND expected "${VERSION_NODE}")
+    # GNU nm shows the node's own symbol as NODE, llvm-nm as NODE@@NODE.
+    list(TRANSFORM actual REPLACE "^${VERSION_NODE}@@${VERSION_NODE}$" "${VERSION_NODE}")
 endif()
 list(SORT expected)
 
