@@ -6,9 +6,11 @@
 # the expected ones.
 #
 #   cmake -DMODE=nm|objdump|dumpbin -DTOOL=<program> -DLIBRARY=<file>
-#         -DEXPECTED=<symbol;symbol...> -P CheckExports.cmake
+#         -DEXPECTED=<symbol;symbol...> [-DVERSION_NODE=<node>] -P CheckExports.cmake
 #
-# nm:      ELF, `nm -D --defined-only`
+# nm:      ELF, `nm -D --defined-only`; with VERSION_NODE, each symbol must be
+#          defined in that version (name@@node), and the node itself is
+#          the one other entry
 # objdump: PE from MinGW, the export table of `objdump -p`
 # dumpbin: PE from MSVC, `dumpbin /exports`
 
@@ -75,6 +77,12 @@ endforeach()
 list(SORT actual)
 list(REMOVE_DUPLICATES actual)
 set(expected ${EXPECTED})
+if(MODE STREQUAL "nm" AND VERSION_NODE)
+    list(TRANSFORM expected APPEND "@@${VERSION_NODE}")
+    list(APPEND expected "${VERSION_NODE}")
+    # GNU nm shows the node's own symbol as NODE, llvm-nm as NODE@@NODE.
+    list(TRANSFORM actual REPLACE "^${VERSION_NODE}@@${VERSION_NODE}$" "${VERSION_NODE}")
+endif()
 list(SORT expected)
 
 if(NOT actual STREQUAL expected)
