@@ -92,9 +92,10 @@ foreach(dir LIBDIR INCLUDEDIR)
 endforeach()
 # Qt 5 is built with reduced relocations and refuses code that is not built
 # with -fPIC (-fPIE is not enough), and Qt5Core.pc does not say so; Qt 6
-# accepts position-independent executables as they are.
+# accepts position-independent executables as they are. Windows has no such
+# rule.
 set(LANYARDARGS_PC_PIC_FLAG "")
-if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
+if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5" AND NOT WIN32)
     set(LANYARDARGS_PC_PIC_FLAG " -fPIC")
 endif()
 set(LANYARDARGS_PC_PREFIX "@LANYARDARGS_PC_PREFIX@") # filled in when installing
@@ -134,7 +135,10 @@ if(WIN32)
         set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
         set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
         set(CPACK_SYSTEM_NAME "windows-${lanyardargs_windows_arch}-${lanyardargs_toolchain}")
-        set(CPACK_PACKAGE_FILE_NAME "${LANYARDARGS_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+        # CPack's own module changes CPACK_PACKAGE_FILE_NAME for the source
+        # package; the tests read the name from LANYARDARGS_PACKAGE_FILE_NAME.
+        set(LANYARDARGS_PACKAGE_FILE_NAME "${LANYARDARGS_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+        set(CPACK_PACKAGE_FILE_NAME "${LANYARDARGS_PACKAGE_FILE_NAME}")
         set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/package")
         set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSES/MIT.txt")
         include(CPack)

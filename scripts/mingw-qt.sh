@@ -37,34 +37,44 @@
 # standard error, the prefix alone to standard output.
 set -euo pipefail
 
+usage() {
+    sed -n '/^# Builds Qt Core/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
+}
+# refuse MESSAGE: a word this script does not know; nothing has been done.
+refuse() {
+    echo "mingw-qt: $1" >&2
+    echo >&2
+    usage >&2
+    exit 2
+}
+
 major=5
 target=i686-w64-mingw32
 rebuild=false
 while [ $# -gt 0 ]; do
     case "$1" in
         --qt | --target)
-            [ $# -ge 2 ] || { echo "mingw-qt: $1 needs a value" >&2; exit 2; }
+            [ $# -ge 2 ] || refuse "$1 needs a value"
             if [ "$1" = --qt ]; then major=$2; else target=$2; fi
             shift
             ;;
         --rebuild) rebuild=true ;;
-        -h | --help) sed -n '/^# Builds Qt Core/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "mingw-qt: unknown word '$1' (known: --qt 5|6, --target TARGET, --rebuild, --help)" >&2; exit 2 ;;
+        -h | --help) usage; exit 0 ;;
+        *) refuse "unknown word '$1' (known: --qt 5|6, --target TARGET, --rebuild, --help)" ;;
     esac
     shift
 done
 case "$major" in
     5 | 6) ;;
-    *) echo "mingw-qt: unknown Qt major '$major' (known: 5, 6)" >&2; exit 2 ;;
+    *) refuse "unknown Qt major '$major' (known: 5, 6)" ;;
 esac
 case "$target" in
     i686-w64-mingw32) compiler_package=g++-mingw-w64-i686-posix ;;
     x86_64-w64-mingw32) compiler_package=g++-mingw-w64-x86-64-posix ;;
-    *) echo "mingw-qt: unknown target '$target' (known: i686-w64-mingw32, x86_64-w64-mingw32)" >&2; exit 2 ;;
+    *) refuse "unknown target '$target' (known: i686-w64-mingw32, x86_64-w64-mingw32)" ;;
 esac
 if [ "$major" = 6 ] && [ "$target" = i686-w64-mingw32 ]; then
-    echo "mingw-qt: Qt 6 has no 32-bit Windows target; use --target x86_64-w64-mingw32" >&2
-    exit 2
+    refuse "Qt 6 has no 32-bit Windows target; use --target x86_64-w64-mingw32"
 fi
 
 say() { echo "mingw-qt: $*" >&2; }

@@ -7,7 +7,8 @@
 # build_sh_words        every unknown verb, kind or option stops build.sh at
 #                       once with exit 2, names the word and shows the usage;
 #                       --help and -h show it and exit 0; the same for
-#                       scripts/debian-packages.sh and bench/run.sh
+#                       scripts/debian-packages.sh, scripts/mingw-qt.sh and
+#                       bench/run.sh
 # ensure_packages_idle  with every package installed, ensure-packages.sh runs
 #                       no apt-get (a stand-in that fails is first on PATH),
 #                       the native Qt also when the i386 one is installed
@@ -54,6 +55,17 @@ if(CHECK STREQUAL "build_sh_words")
     expect(2 "debian-packages.sh: unknown word '--nocheck'" "${debian}" --help --nocheck)
     foreach(help -h --help)
         expect(0 "Builds LanyardArgs's Debian binary packages" "${debian}" ${help})
+    endforeach()
+    # The Windows Qt's builder, before it downloads or builds anything.
+    set(mingw_qt "${SOURCE}/scripts/mingw-qt.sh")
+    foreach(case "'--bogus'|--bogus" "'7'|--qt;7" "'arm-w64-mingw32'|--target;arm-w64-mingw32"
+            "--target needs a value|--rebuild;--target" "Qt 6 has no 32-bit|--qt;6;--target;i686-w64-mingw32")
+        string(REPLACE "|" ";" case "${case}")
+        list(POP_FRONT case word)
+        expect(2 "mingw-qt: [^\n]*${word}.*Builds Qt Core and Qt Test" "${mingw_qt}" ${case})
+    endforeach()
+    foreach(help -h --help)
+        expect(0 "Builds Qt Core and Qt Test for Windows" "${mingw_qt}" ${help})
     endforeach()
     # The benchmarks' runner, before it runs anything: its build folder is a
     # stand-in whose benchmark fails if it runs.
