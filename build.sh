@@ -20,6 +20,11 @@
 #   ./build.sh debian             build the Debian packages, check them with
 #                                 lintian, install them, build programs against
 #                                 them, and remove them again
+#   ./build.sh chroot SUITE VERB [WORD...]
+#                                 the same verb (test, bench or debian) in a
+#                                 minimal chroot of Debian 13 (SUITE trixie)
+#                                 or Debian testing (forky), made once and
+#                                 kept in the cache (scripts/chroot.sh)
 #   ./build.sh -h | --help        this text, and the kinds
 #
 # The kinds of test build are the workflow presets of CMakePresets.json that
@@ -97,7 +102,7 @@ case "$verb" in
         usage
         exit 0
         ;;
-    example | test | bench | abi-baseline | debian) ;;
+    example | test | bench | abi-baseline | debian | chroot) ;;
     "") refuse "no verb given" ;;
     *) refuse "unknown verb '$verb'" ;;
 esac
@@ -116,6 +121,32 @@ case "$verb" in
         ;;
     debian)
         [ $# -eq 0 ] || refuse "debian takes no words, not '$*'" ;;
+    chroot)
+        [ $# -ge 1 ] || refuse "chroot needs a suite: trixie or forky"
+        case "$1" in
+            trixie | forky) ;;
+            *) refuse "unknown suite '$1' (trixie or forky)" ;;
+        esac
+        [ $# -ge 2 ] || refuse "chroot $1 needs a verb: test, bench or debian"
+        case "$2" in
+            test | bench | debian) ;;
+            *) refuse "chroot takes the verbs test, bench and debian, not '$2'" ;;
+        esac
+        # The inner verb's own words, checked here before a chroot is made.
+        chroot_args=("$@")
+        set -- "${@:3}"
+        case "${chroot_args[1]}" in
+            test) [ $# -le 1 ] || refuse "test takes one kind, not '$*'" ;;
+            bench)
+                [ $# -le 1 ] || refuse "bench takes at most --quick, not '$*'"
+                case "${1:-}" in
+                    "" | --quick) ;;
+                    *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
+                esac
+                ;;
+            debian) [ $# -eq 0 ] || refuse "debian takes no words, not '$*'" ;;
+        esac
+        ;;
 esac
 
 ensure "${base_packages[@]}"
@@ -166,5 +197,13 @@ case "$verb" in
         ;;
     debian)
         scripts/debian-packages.sh
+        ;;
+    chroot)
+        if [ "${chroot_args[1]}" = test ]; then
+            kind=${chroot_args[2]:-default}
+            mapfile -t kinds < <(presets kinds)
+            check_kind "$kind" "runs tests" "${kinds[@]}"
+        fi
+        exec scripts/chroot.sh "${chroot_args[0]}" -- ./build.sh "${chroot_args[@]:1}"
         ;;
 esac
