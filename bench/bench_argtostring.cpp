@@ -65,6 +65,10 @@ QString makeText(const std::string &mix, Size units)
             text += QChar(ushort(0x00C0 + i % 64));
         } else if (mix == "cjk") {
             text += QChar(ushort(0x4E00 + i % 1000));
+        } else if (mix == "cjk_upper") { // from U+8000 up, where surrogates are looked for unit by unit
+            text += QChar(ushort(0x8000 + i % 1000));
+        } else if (mix == "lone") { // ASCII with an unpaired surrogate in every 64 units
+            text += i % 64 == 63 ? QChar(ushort(0xDC00)) : QChar(ushort('a' + i % 26));
         } else { // astral: surrogate pairs, U+1F600 and on
             const uint codePoint = 0x1F600 + uint(i % 64);
             text += QChar(QChar::highSurrogate(codePoint));
@@ -264,9 +268,14 @@ std::vector<Family> families()
         {"library", listViaLibrary}, {"inline_qt", listViaInlineQt}, {"loop", listViaLoop}};
 
     std::vector<Family> all;
-    for (const char *mix : {"ascii", "latin1", "cjk", "astral"}) {
+    for (const char *mix : {"ascii", "latin1", "cjk", "cjk_upper", "astral"}) {
         for (const auto &converter : textConverters)
             all.push_back(textFamily(converter.name, converter.convert, mix));
+    }
+    // Ill-formed text: ICU and utf8cpp refuse it.
+    for (const auto &converter : textConverters) {
+        if (std::strcmp(converter.name, "icu") != 0 && std::strcmp(converter.name, "utf8cpp") != 0)
+            all.push_back(textFamily(converter.name, converter.convert, "lone"));
     }
     for (const auto &converter : listConverters) {
         all.push_back(listFamily("list", converter.name, converter.convert, 8, {0, 1, 16, 1 << 10, 64 << 10, 1 << 20}));

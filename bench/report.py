@@ -166,7 +166,7 @@ def time(case):
 
 def group_order(key):
     kind, mix = key
-    mixes = ["ascii", "latin1", "cjk", "astral"]
+    mixes = ["ascii", "latin1", "cjk", "cjk_upper", "astral", "lone"]
     return (kind, mixes.index(mix) if mix in mixes else len(mixes), mix or "")
 
 

@@ -10,7 +10,7 @@
 #
 #   gnuplot -e "datadir='DIR'; output='FILE.png'" bench/throughput.gp
 
-set terminal pngcairo size 1800,1000 font 'sans,9'
+set terminal pngcairo size 1800,1400 font 'sans,9'
 set output output
 set datafile missing '?'
 set logscale xy 2
@@ -22,7 +22,7 @@ set key outside right top noenhanced font ',8'
 set grid
 
 files = system('ls "'.datadir.'"/*.dat')
-set multiplot layout 2,3 title 'LanyardArgs throughput against size (higher is better)'
+set multiplot layout 3,3 title 'LanyardArgs throughput against size (higher is better)'
 do for [file in files] {
     name = system('basename "'.file.'" .dat')
     colours = system("sed -n 's/^# colours: //p' \"".file."\"")

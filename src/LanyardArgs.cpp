@@ -8,9 +8,14 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QStringView>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <string>
 
 namespace Kestrio {
 namespace Lanyard {
@@ -31,13 +36,129 @@ constexpr qint64 blockOverhead = qint64(QT_VERSION_MAJOR >= 6
 // unit, and a QByteArray's block holds at most as many bytes as Qt's size
 // type counts. Past this many units Qt raises std::bad_alloc at once,
 // whatever memory is free.
-constexpr qint64 maxUnitsInOneGo = (qint64(std::numeric_limits<QtSize>::max()) - blockOverhead) / 3;
+constexpr qint64 qtMaxUnitsInOneGo = (qint64(std::numeric_limits<QtSize>::max()) - blockOverhead) / 3;
 
-// Where Qt counts in 32 bits (Qt 5; Qt 6 on 32-bit systems) a text that
-// fits in memory can pass that limit. With 64-bit sizes the limit lies far
-// beyond any memory a process can have, and Qt converts every text in one
-// go: the long path below is left out.
-constexpr bool oneGoLimitReachable = std::numeric_limits<QtSize>::digits <= 31;
+// Where Qt counts in 32 bits (Qt 5; Qt 6 on 32-bit systems), or the process
+// has a 32-bit address space, a text that fits in memory can pass the limit
+// below. With 64-bit sizes it lies far beyond any memory a process can have,
+// and Qt converts every text in one go: the long path below is left out.
+constexpr bool oneGoLimitReachable = std::numeric_limits<QtSize>::digits <= 31
+        || std::numeric_limits<std::size_t>::digits <= 32;
+
+// Up to this many units a text is converted in one go. Past it, Qt's limit
+// or std::string's max_size() (2^30 - 1 bytes in 32-bit libstdc++) may be
+// passed, where a one-go conversion would throw std::length_error for a
+// result too long to hold. The long path measures the result first and
+// reports that as exhausted memory, which it is.
+qint64 maxUnitsInOneGo()
+{
+    return qMin(qtMaxUnitsInOneGo, qint64(std::string().max_size() / 3));
+}
+
+// Qt 5's UTF-8 encoder writes '?' for an unpaired surrogate; Qt 6's has
+// changed what it makes of one between releases (6.11 drops it), and a
+// distribution upgrades Qt under an installed library. The Qt 6 library
+// writes the '?' itself, so that the result is the same on every Qt.
+constexpr bool replaceLoneSurrogates = QT_VERSION_MAJOR >= 6;
+
+constexpr bool isHighSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
+constexpr bool isLowSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
+
+// Whether the 64 units from `at` on, with the unit after them, hold a
+// surrogate that is not half of a pair: whether one of the 64 is a high
+// surrogate where the next is no low one, or the other way round. There is
+// no branch per unit; a block with no unit from U+8000 up holds no
+// surrogate.
+constexpr qsizetype blockUnits = 64;
+
+#ifdef __SSE2__
+// SSE2 is part of x86-64: 8 units a vector.
+bool blockHasLoneSurrogate(const char16_t *units)
+{
+    const auto load = [units](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at)); };
+    __m128i any = load(0);
+    for (int at = 8; at < blockUnits; at += 8)
+        any = _mm_or_si128(any, load(at));
+    // The top bit of each unit is the top bit of its second byte.
+    if ((_mm_movemask_epi8(any) & 0xAAAA) == 0)
+        return false;
+
+    const __m128i surrogateBits = _mm_set1_epi16(short(0xFC00));
+    const __m128i high = _mm_set1_epi16(short(0xD800));
+    const __m128i low = _mm_set1_epi16(short(0xDC00));
+    __m128i found = _mm_setzero_si128();
+    for (int at = 0; at < blockUnits; at += 8) {
+        const __m128i isHigh = _mm_cmpeq_epi16(_mm_and_si128(load(at), surrogateBits), high);
+        const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(load(at + 1), surrogateBits), low);
+        found = _mm_or_si128(found, _mm_xor_si128(isHigh, nextIsLow));
+    }
+    return _mm_movemask_epi8(found) != 0;
+}
+#else
+// Loops of a fixed length in 16-bit lanes, which compilers turn into vector
+// code where they can.
+bool blockHasLoneSurrogate(const char16_t *units)
+{
+    char16_t any = 0;
+    for (int at = 0; at < blockUnits; ++at)
+        any |= units[at];
+    if ((any & 0x8000) == 0)
+        return false;
+    char16_t found = 0;
+    for (int at = 0; at < blockUnits; ++at)
+        found |= char16_t(isHighSurrogate(units[at]) != isLowSurrogate(units[at + 1]));
+    return found != 0;
+}
+#endif
+
+// Whether text holds a surrogate that is not half of a pair. Text is
+// well-formed exactly when each unit but the last is a high surrogate just
+// when the unit after it is a low one, the first unit is no low surrogate
+// and the last no high one. Every unit is looked at once, a block at a
+// time; the last block overlaps the one before it.
+bool hasLoneSurrogate(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    if (size == 0)
+        return false;
+    if (isLowSurrogate(units[0]) || isHighSurrogate(units[size - 1]))
+        return true;
+    if (size <= blockUnits) {
+        for (qsizetype i = 0; i + 1 < size; ++i) {
+            if (isHighSurrogate(units[i]) != isLowSurrogate(units[i + 1]))
+                return true;
+        }
+        return false;
+    }
+    for (qsizetype i = 0; i + blockUnits < size; i += blockUnits) {
+        if (blockHasLoneSurrogate(units + i))
+            return true;
+    }
+    return blockHasLoneSurrogate(units + size - 1 - blockUnits);
+}
+
+// A copy of text with each unpaired surrogate replaced by '?'.
+QString withLoneSurrogatesReplaced(QStringView text)
+{
+    QString copy = text.toString();
+    QChar *units = copy.data();
+    const qsizetype size = copy.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
+            ++i;
+        else if (units[i].isSurrogate())
+            units[i] = QLatin1Char('?');
+    }
+    return copy;
+}
+
+QByteArray toUtf8(QStringView text)
+{
+    if (replaceLoneSurrogates && hasLoneSurrogate(text))
+        return withLoneSurrogatesReplaced(text).toUtf8();
+    return text.toUtf8();
+}
 
 // Longer texts go through the same encoder in pieces of at most this many
 // units, 3 MiB of UTF-8 at the most.
@@ -46,7 +167,8 @@ constexpr qsizetype pieceUnits = qsizetype(1) << 20;
 // Calls encode(piece) for consecutive pieces of text. A piece never ends on a
 // high surrogate: alone at a piece's end it would become '?' even when the
 // next piece starts with its low half. Every other unit's encoding depends
-// on the unit alone, so the pieces give the bytes of the whole text.
+// on the unit alone, so the pieces give the bytes of the whole text, and a
+// surrogate is unpaired in its piece exactly when it is in the text.
 template <typename Encode>
 void forEachPiece(QStringView text, Encode encode)
 {
@@ -62,14 +184,14 @@ void forEachPiece(QStringView text, Encode encode)
 quint64 utf8Length(QStringView text)
 {
     quint64 length = 0;
-    forEachPiece(text, [&length](QStringView piece) { length += quint64(piece.toUtf8().size()); });
+    forEachPiece(text, [&length](QStringView piece) { length += quint64(toUtf8(piece).size()); });
     return length;
 }
 
 void appendUtf8(std::string &out, QStringView text)
 {
     forEachPiece(text, [&out](QStringView piece) {
-        const QByteArray utf8 = piece.toUtf8();
+        const QByteArray utf8 = toUtf8(piece);
         out.append(utf8.constData(), std::size_t(utf8.size()));
     });
 }
@@ -124,14 +246,16 @@ std::string longListToStdString(const QStringList &values)
 
 std::string ArgToString(const QString &value)
 {
-    if (oneGoLimitReachable && value.size() > maxUnitsInOneGo)
+    if (oneGoLimitReachable && value.size() > maxUnitsInOneGo())
         return longTextToStdString(value);
+    if (replaceLoneSurrogates && hasLoneSurrogate(value))
+        return withLoneSurrogatesReplaced(value).toStdString();
     return value.toStdString();
 }
 
 std::string ArgToString(const QStringList &values)
 {
-    if (oneGoLimitReachable && joinedUnits(values) > maxUnitsInOneGo)
+    if (oneGoLimitReachable && joinedUnits(values) > maxUnitsInOneGo())
         return longListToStdString(values);
 
     // Made on every call: a static separator would give the library global

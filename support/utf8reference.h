@@ -4,7 +4,8 @@
 
 // A UTF-8 encoder written from the definition of UTF-8 (Unicode, chapter 3;
 // RFC 3629), independent of Qt's encoder; only the pairing of surrogates is
-// QChar's. The tests use it as the oracle for well-formed text.
+// QChar's. The tests use it as the oracle of both conversions: each
+// unpaired surrogate becomes '?' (0x3F), as the library documents.
 
 #ifndef LANYARDARGS_SUPPORT_UTF8REFERENCE_H
 #define LANYARDARGS_SUPPORT_UTF8REFERENCE_H
@@ -36,24 +37,23 @@ inline void appendCodePoint(std::string &out, char32_t codePoint)
     }
 }
 
-// Encodes UTF-16 code units as UTF-8. Returns false, leaving `out`
-// incomplete, at the first unpaired surrogate: the encoding of ill-formed
-// UTF-16 is Qt's to decide, not this oracle's.
+// Encodes UTF-16 code units as UTF-8, each unpaired surrogate as '?'.
+// Returns whether the units were well-formed UTF-16.
 inline bool encode(const char16_t *units, std::size_t count, std::string &out)
 {
+    bool wellFormed = true;
     for (std::size_t i = 0; i < count; ++i) {
         const char16_t unit = units[i];
-        if (QChar::isHighSurrogate(unit)) {
-            if (i + 1 == count || !QChar::isLowSurrogate(units[i + 1]))
-                return false;
+        if (QChar::isHighSurrogate(unit) && i + 1 < count && QChar::isLowSurrogate(units[i + 1])) {
             appendCodePoint(out, QChar::surrogateToUcs4(unit, units[++i]));
-        } else if (QChar::isLowSurrogate(unit)) {
-            return false;
+        } else if (QChar::isSurrogate(unit)) {
+            out += '?';
+            wellFormed = false;
         } else {
             appendCodePoint(out, unit);
         }
     }
-    return true;
+    return wellFormed;
 }
 
 inline bool isWellFormed(const QString &text)
@@ -62,19 +62,12 @@ inline bool isWellFormed(const QString &text)
     return encode(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()), ignored);
 }
 
-// The UTF-8 form of well-formed text.
+// The UTF-8 form of `text`: what a conversion of it must give.
 inline std::string encode(const QString &text)
 {
     std::string out;
     encode(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()), out);
     return out;
-}
-
-// What a conversion of `text` must give: the encoding above where the text
-// is well-formed UTF-16, else Qt's own conversion, which defines that case.
-inline std::string expectedUtf8(const QString &text)
-{
-    return isWellFormed(text) ? encode(text) : text.toUtf8().toStdString();
 }
 
 // The elements' UTF-8 forms joined by the byte ';', without Qt's join.

@@ -8,9 +8,9 @@
 // surrogates included. All of them make the text. For the list, the first
 // unit is a marker and the others are split into elements at each unit equal
 // to it, so that an element can hold any unit, ";" too, and empty elements
-// come up. Well-formed text is checked against the independent encoder,
-// ill-formed text against Qt's own conversion, and the list against a join
-// of the elements' encodings made here.
+// come up. The text is checked against the independent encoder, which
+// writes '?' for each unpaired surrogate, and the list against a join of
+// the elements' encodings made here.
 
 #include "utf8reference.h"
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QString text(reinterpret_cast<const QChar *>(units.data()), int(units.size()));
     const std::string textResult = Kestrio::Lanyard::details::ArgToString(text);
-    const std::string textExpected = Utf8Reference::expectedUtf8(text);
+    const std::string textExpected = Utf8Reference::encode(text);
     if (textResult != textExpected)
         mismatch("text", textResult, textExpected);
 
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 const QString element(reinterpret_cast<const QChar *>(units.data() + start), int(i - start));
                 if (!list.isEmpty())
                     listExpected += ';';
-                listExpected += Utf8Reference::expectedUtf8(element);
+                listExpected += Utf8Reference::encode(element);
                 list.append(element);
                 start = i + 1;
             }

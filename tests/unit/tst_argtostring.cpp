@@ -34,6 +34,7 @@ private Q_SLOTS:
     void illFormedText();
     void list_data();
     void list();
+    void illFormedList_data();
     void illFormedList();
     void argumentsStayShared();
 };
@@ -75,23 +76,57 @@ void TestArgToString::text()
 
 void TestArgToString::illFormedText_data()
 {
+    // Each unpaired surrogate becomes '?' (0x3F), whatever Qt's own encoder
+    // makes of it; a pair is one four-byte sequence.
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("lone high") << textOfUnits({0xD800});
-    QTest::newRow("lone low") << textOfUnits({0xDC00});
-    QTest::newRow("high at end") << textOfUnits({u'a', 0xDBFF});
-    QTest::newRow("low then high") << textOfUnits({0xDC00, 0xD800, u'b'});
-    QTest::newRow("high, high, low") << textOfUnits({0xD800, 0xD800, 0xDC00});
-    QTest::newRow("between text") << textOfUnits({0x20AC, 0xDFFF, 0x00E9});
+    QTest::newRow("lone high") << textOfUnits({0xD800}) << QByteArray::fromHex("3f");
+    QTest::newRow("lone low") << textOfUnits({0xDC00}) << QByteArray::fromHex("3f");
+    QTest::newRow("last high, last low") << textOfUnits({0xDBFF, 0xDFFF, 0xDFFF}) << QByteArray::fromHex("f48fbfbf3f");
+    QTest::newRow("high between letters") << textOfUnits({u'a', 0xD800, u'b'}) << QByteArray::fromHex("613f62");
+    QTest::newRow("low between letters") << textOfUnits({u'a', 0xDC00, u'b'}) << QByteArray::fromHex("613f62");
+    QTest::newRow("high at end") << textOfUnits({u'a', 0xDBFF}) << QByteArray::fromHex("613f");
+    QTest::newRow("low at start") << textOfUnits({0xDFFF, u'a'}) << QByteArray::fromHex("3f61");
+    QTest::newRow("high before a pair") << textOfUnits({0xD800, 0xD83D, 0xDE00}) << QByteArray::fromHex("3ff09f9880");
+    QTest::newRow("low before a pair") << textOfUnits({0xDC00, 0xD83D, 0xDE00}) << QByteArray::fromHex("3ff09f9880");
+    QTest::newRow("high after a pair") << textOfUnits({0xD83D, 0xDE00, 0xD800}) << QByteArray::fromHex("f09f98803f");
+    QTest::newRow("low after a pair") << textOfUnits({0xD83D, 0xDE00, 0xDC00}) << QByteArray::fromHex("f09f98803f");
+    QTest::newRow("reversed pair") << textOfUnits({0xDE00, 0xD83D}) << QByteArray::fromHex("3f3f");
+    QTest::newRow("reversed pair in text") << textOfUnits({u'x', 0xDC00, 0xD800, u'y'}) << QByteArray::fromHex("783f3f79");
+    QTest::newRow("two highs before a low") << textOfUnits({0xD800, 0xD800, 0xDC00}) << QByteArray::fromHex("3ff0908080");
+    QTest::newRow("between non-ASCII") << textOfUnits({0x20AC, 0xDFFF, 0x00E9}) << QByteArray::fromHex("e282ac3fc3a9");
+    QTest::newRow("every other unit") << textOfUnits({0xD800, u'a', 0xDC00, u'b', 0xDBFF})
+                                      << QByteArray::fromHex("3f613f623f");
+    QTest::newRow("U+0000 beside") << textOfUnits({0, 0xD800, 0}) << QByteArray::fromHex("003f00");
+
+    // Long texts are looked at in blocks: a lone half on either side of a
+    // block's edge, a pair across one, and both in the last units.
+    const QByteArray ascii(300, 'a');
+    for (int at : {62, 63, 64, 127, 128, 255, 256, 298}) {
+        QString low(300, QLatin1Char('a'));
+        low[at] = QChar(0xDC00);
+        QString high(300, QLatin1Char('a'));
+        high[at] = QChar(0xD800);
+        QString pair = high;
+        pair[at + 1] = QChar(0xDC00);
+        QByteArray question = ascii;
+        question[at] = '?';
+        const QByteArray pairBytes = ascii.left(at) + QByteArray::fromHex("f0908080") + ascii.mid(at + 2);
+        QTest::addRow("low at %d of 300", at) << low << question;
+        QTest::addRow("high at %d of 300", at) << high << question;
+        QTest::addRow("pair at %d of 300", at) << pair << pairBytes;
+    }
 }
 
 void TestArgToString::illFormedText()
 {
     QFETCH(QString, value);
-    QVERIFY(!Utf8Reference::isWellFormed(value));
+    QFETCH(QByteArray, expected);
 
-    // Ill-formed UTF-16 is encoded the way Qt encodes it.
-    QCOMPARE(QByteArray::fromStdString(ArgToString(value)), value.toUtf8());
+    const std::string result = ArgToString(value);
+    QCOMPARE(QByteArray::fromStdString(result), expected);
+    QCOMPARE(result, Utf8Reference::encode(value));
 }
 
 void TestArgToString::list_data()
@@ -135,12 +170,32 @@ void TestArgToString::list()
     QCOMPARE(result.size(), expectedLength);
 }
 
+void TestArgToString::illFormedList_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("b");
+    QTest::newRow("lone low element") << QStringList{a, textOfUnits({0xDC00}), b} << QByteArray::fromHex("613b3f3b62");
+    QTest::newRow("lone high element") << QStringList{a, textOfUnits({0xD800}), b} << QByteArray::fromHex("613b3f3b62");
+    // Halves at two elements' edges don't pair up across the separator.
+    QTest::newRow("halves at the edges") << QStringList{textOfUnits({u'x', 0xD800}), textOfUnits({0xDC00, u'y'})}
+                                         << QByteArray::fromHex("783f3b3f79");
+    QTest::newRow("lone halves alone") << QStringList{textOfUnits({0xD83D}), textOfUnits({0xDE00})}
+                                       << QByteArray::fromHex("3f3b3f");
+    QTest::newRow("pair beside lone") << QStringList{textOfUnits({0xD83D, 0xDE00, 0xDFFF}), a}
+                                      << QByteArray::fromHex("f09f98803f3b61");
+}
+
 void TestArgToString::illFormedList()
 {
-    // An unpaired surrogate at the end of one element and one at the start
-    // of the next don't pair up across the separator.
-    const QStringList values{textOfUnits({u'x', 0xD800}), textOfUnits({0xDC00, u'y'}), textOfUnits({0xDFFF})};
-    QCOMPARE(QByteArray::fromStdString(ArgToString(values)), values.join(QLatin1Char(';')).toUtf8());
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, expected);
+
+    const std::string result = ArgToString(values);
+    QCOMPARE(QByteArray::fromStdString(result), expected);
+    QCOMPARE(result, Utf8Reference::join(values));
 }
 
 void TestArgToString::argumentsStayShared()

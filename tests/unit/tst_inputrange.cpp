@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Every code point, and very large inputs.
+// Every code point, every lone surrogate, and very large inputs.
 
 #include "utf8reference.h"
 
@@ -64,15 +64,15 @@ void TestInputRange::everyScalarValue()
 
 void TestInputRange::everyLoneSurrogate()
 {
-    // Ill-formed UTF-16: whatever Qt's own encoder makes of it.
+    // Each of the 2,048 surrogates alone, and between two letters, is '?'.
     for (char32_t unit = 0xD800; unit <= 0xDFFF; ++unit) {
-        const QString text = QChar(ushort(unit));
-        const std::string result = ArgToString(text);
-        const QByteArray expected = text.toUtf8();
-        if (QByteArray::fromStdString(result) != expected)
-            QFAIL(qPrintable(QStringLiteral("lone U+%1: %2, Qt gives %3")
+        const QChar surrogate{ushort(unit)};
+        const std::string alone = ArgToString(QString(surrogate));
+        const std::string inText = ArgToString(QLatin1Char('a') + QString(surrogate) + QLatin1Char('b'));
+        if (alone != "\x3f" || inText != "a\x3f" "b")
+            QFAIL(qPrintable(QStringLiteral("lone U+%1: %2 alone, %3 between letters")
                                  .arg(uint(unit), 4, 16)
-                                 .arg(QString::fromLatin1(hex(result)), QString::fromLatin1(expected.toHex(' ')))));
+                                 .arg(QString::fromLatin1(hex(alone)), QString::fromLatin1(hex(inText)))));
     }
 }
 

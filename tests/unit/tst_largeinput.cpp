@@ -95,7 +95,7 @@ constexpr bool addressSpaceIs32Bit = sizeof(void *) == 4;
 
 QByteArray utf8Of(const QString &part)
 {
-    return QByteArray::fromStdString(Utf8Reference::expectedUtf8(part));
+    return QByteArray::fromStdString(Utf8Reference::encode(part));
 }
 
 // `bytes`, `times` times over.
@@ -173,22 +173,30 @@ quint64 oneGoConversion(qint64 units, quint64 resultBytes)
     return 3 * quint64(units) + resultBytes;
 }
 
+// The longest result a std::string holds: 2^30 - 1 bytes in 32-bit
+// libstdc++, where a text of 358 million units of U+20AC passes it.
+const quint64 maxStringBytes = quint64(std::string().max_size());
+
 // Whether the library hands a text, or a list's joined text, of `units` to
 // Qt in one go rather than in pieces (which hold a few MiB besides the
-// result). Where Qt has no one-go limit, at any length.
+// result): within Qt's one-go limit, and where three bytes a unit fit in a
+// std::string. Where Qt has no one-go limit, at any length.
 bool libraryConvertsInOneGo(qint64 units)
 {
-    return !qtHasOneGoLimit || units <= qtLimit;
+    return !qtHasOneGoLimit || (units <= qtLimit && 3 * quint64(units) <= maxStringBytes);
 }
 
 // The library's pieces, Qt Test, the comparisons' blocks and the allocator's
 // own bookkeeping, generously.
 const quint64 workingRoom = quint64(64) << 20;
 
-quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts)
+// Ill-formed text may be converted from a copy that has '?' in place of
+// each unpaired surrogate.
+quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts, bool wellFormed)
 {
     const quint64 qt = qtConverts ? oneGoConversion(units, resultBytes) : 0;
-    const quint64 library = libraryConvertsInOneGo(units) ? oneGoConversion(units, resultBytes) : resultBytes;
+    const quint64 library = (libraryConvertsInOneGo(units) ? oneGoConversion(units, resultBytes) : resultBytes)
+        + (wellFormed ? 0 : textStorage(units));
     return textStorage(units) + qMax(qt, library) + workingRoom;
 }
 
@@ -281,6 +289,10 @@ private Q_SLOTS:
         QTest::newRow("lone high surrogate at the end") << none << astral << qtLimit / 2 + 3 << loneHigh << false;
         QTest::newRow("lone surrogates between pairs")
             << loneHigh << QString(astral + QChar(0xDC00) + loneHigh + a) << qtLimit / 5 + 3 << none << false;
+        // Within Qt's limit, but past what a 32-bit std::string holds: there
+        // the library reports exhausted memory.
+        QTest::newRow("past a 32-bit std::string's max_size")
+            << none << euro << qint64((quint64(1) << 30) / 3 + 1) << none << true;
     }
 
     void text()
@@ -291,10 +303,15 @@ private Q_SLOTS:
         QFETCH(QString, suffix);
         QFETCH(bool, withinQtLimit);
 
-        const bool qtConverts = withinQtLimit || !qtHasOneGoLimit;
         const qint64 units = prefix.size() + pattern.size() * times + suffix.size();
         const std::vector<Run> expected = {{utf8Of(prefix), 1}, {utf8Of(pattern), times}, {utf8Of(suffix), 1}};
-        SKIP_UNLESS_AVAILABLE(textNeed(units, lengthOf(expected), qtConverts));
+        const bool wellFormed = Utf8Reference::isWellFormed(prefix + pattern + pattern + suffix);
+        const bool fitsInString = lengthOf(expected) <= maxStringBytes;
+        // Qt's own conversion is checked on well-formed text alone: what it
+        // makes of an unpaired surrogate differs between releases. Where the
+        // result passes max_size(), it throws std::length_error.
+        const bool qtConverts = (withinQtLimit || !qtHasOneGoLimit) && wellFormed && fitsInString;
+        SKIP_UNLESS_AVAILABLE(textNeed(units, lengthOf(expected), qtConverts, wellFormed));
 
         QString value;
         try {
@@ -315,10 +332,17 @@ private Q_SLOTS:
                 SKIP_CASE("Qt's own conversion does not fit in this address space");
             }
             QVERIFY2(consistsOf(qt, expected, where), ("Qt's own conversion " + where).constData());
+        } else if (withinQtLimit || !qtHasOneGoLimit) {
+            qInfo("Qt's own conversion not checked: ill-formed text, or a result past max_size()");
         } else if (qtBufferSizeWraps(units)) {
             qInfo("Qt's own conversion not called: its buffer's size would wrap");
         } else {
             VERIFY_BAD_ALLOC(static_cast<void>(value.toUtf8()));
+        }
+
+        if (!fitsInString) {
+            VERIFY_BAD_ALLOC(static_cast<void>(ArgToString(value)));
+            return;
         }
 
         std::string result;
@@ -327,7 +351,7 @@ private Q_SLOTS:
         if (!converted)
             return; // exhausted a 32-bit address space
         QVERIFY2(consistsOf(result, expected, where), where.constData());
-        if (qtAllocations >= 0)
+        if (qtAllocations >= 0 && libraryConvertsInOneGo(units))
             QVERIFY2(allocations == qtAllocations,
                      qPrintable(QStringLiteral("Qt converts the text in one go with %1 allocations, the library takes %2")
                                     .arg(qtAllocations)
