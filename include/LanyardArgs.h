@@ -59,17 +59,18 @@ namespace Lanyard {
 namespace details {
 
 /**
- * Returns @p value encoded as UTF-8, exactly as QString::toStdString() does.
+ * Returns @p value encoded as UTF-8, as QString::toStdString() does for
+ * well-formed text.
  *
  * Every character is carried over unchanged: nothing is trimmed, escaped,
  * quoted, normalised or cut, and U+0000 becomes a zero byte inside the
  * result. A null and an empty QString both give an empty string. The
  * length of the result counts bytes, not characters; the library sets no
- * limit on it. An unpaired surrogate is encoded the way Qt's UTF-8 encoder
- * encodes it (Qt 5.15 and Qt 6.4 write '?'). Texts too long for Qt to
- * convert in one go (where Qt counts bytes in 32 bits: Qt 5, and Qt 6 on
- * 32-bit systems) are converted in pieces by the same encoder, with the
- * same result.
+ * limit on it. Each unpaired surrogate becomes '?' (the byte 0x3F), with
+ * every Qt 5 and Qt 6 release, whatever that Qt's own encoder makes of it.
+ * Texts too long for Qt to convert in one go (where Qt counts bytes in
+ * 32 bits: Qt 5, and Qt 6 on 32-bit systems) are converted in pieces by the
+ * same encoder, with the same result.
  *
  * Any thread may call this function. The only failure is exhausted memory,
  * which reaches the caller as std::bad_alloc; nothing stays allocated then.
