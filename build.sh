@@ -193,7 +193,9 @@ case "$verb" in
         prepare_and_ensure "$kind"
         cmake --preset "$kind"
         cmake --build --preset "$kind" --target lanyardargs_abi_baseline
-        git --no-pager diff --stat -- abi/ || true
+        if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+            git --no-pager diff --stat -- abi/ || true
+        fi
         ;;
     debian)
         scripts/debian-packages.sh

@@ -10,8 +10,9 @@
 #   scripts/chroot-release.sh SUITE     SUITE: trixie or forky
 #
 # reuse lint, the default suite, the Qt 6 suite, ASan+UBSan on Qt 6, the
-# benchmarks (built and each case run once: ./build.sh bench --quick), and
-# the Debian packages (./build.sh debian). Every step runs, whatever the one
+# suite with Clang, the fuzzer (Qt 5), the benchmarks (built and each case
+# run once: ./build.sh bench --quick), and the Debian packages
+# (./build.sh debian). Every step runs, whatever the one
 # before gave; it fails when any failed, and ends with each step's time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -25,10 +26,17 @@ suite=$1
 
 failed=()
 times=()
-for step in "reuse lint" "test" "test qt6" "test asan-qt6" "bench --quick" "debian"; do
+for step in "reuse lint" "test" "test qt6" "test asan-qt6" "test clang" "test fuzz" "bench --quick" "debian"; do
     printf '\n===== %s: %s =====\n' "$suite" "$step"
     start=$(date +%s)
     status=0
+    if [ "$step" = "debian" ]; then
+        # A run that was killed while the packages were installed left them
+        # in the kept chroot, where the Debian step refuses to start.
+        scripts/chroot.sh "$suite" -- sh -c 'left=$(dpkg-query -W -f "\${db:Status-Status} \${Package}\n" \
+            "liblanyardargs*" 2>/dev/null | sed -n "s/^installed //p"); [ -z "$left" ] ||
+            { echo "removing $left, left by an earlier run"; apt-get purge -y -q $left; }' || true
+    fi
     if [ "$step" = "reuse lint" ]; then
         scripts/chroot.sh "$suite" -- sh -c 'scripts/ensure-packages.sh reuse && reuse --version && reuse lint' ||
             status=$?

@@ -20,6 +20,7 @@
 # second run installs nothing. Each run copies the working tree (committed
 # and uncommitted files, not build/) to a scratch folder in the chroot, runs
 # COMMAND there as root with CI passed on, and removes the folder again.
+# Its own messages go to stderr: stdout is the command's alone.
 #
 # /proc, /sys, /dev, /dev/pts and /dev/shm are mounted for the run and
 # unmounted on every way out; the run also has a mount namespace of its own,
@@ -75,7 +76,7 @@ mkdir -p "$cache"
 # One run at a time per chroot: a second waits for the first.
 exec 9>"$cache/$suite.lock"
 if ! flock -n 9; then
-    echo "chroot.sh: another run holds the $suite chroot; waiting"
+    echo "chroot.sh: another run holds the $suite chroot; waiting" >&2
     flock 9
 fi
 
@@ -141,7 +142,7 @@ make_chroot() {
     # sid's makes any release after trixie.
     script=/usr/share/debootstrap/scripts/$suite
     [ -e "$script" ] || script=/usr/share/debootstrap/scripts/sid
-    echo "chroot.sh: making the $suite chroot in $target from $url (debootstrap, minbase)"
+    echo "chroot.sh: making the $suite chroot in $target from $url (debootstrap, minbase)" >&2
     rm -rf "$target"
     mkdir -p "$target"
     debootstrap --variant=minbase --include=ca-certificates \
@@ -161,7 +162,7 @@ make_chroot() {
 check_valid_until() {
     local log conf=$target/etc/apt/apt.conf.d/91lanyardargs-valid-until
     [ -e "$conf" ] && {
-        echo "chroot.sh: $suite: the mirror's Release file is past its Valid-Until (a frozen mirror); allowed in this chroot alone ($conf)"
+        echo "chroot.sh: $suite: the mirror's Release file is past its Valid-Until (a frozen mirror); allowed in this chroot alone ($conf)" >&2
         return
     }
     log=$(mktemp)
@@ -171,9 +172,9 @@ check_valid_until() {
     fi
     if grep -q -E 'is (no longer valid|expired)' "$log"; then
         echo 'Acquire::Check-Valid-Until "false";' >"$conf"
-        echo "chroot.sh: $suite: the mirror's Release file is past its Valid-Until (a frozen mirror); allowed in this chroot alone ($conf)"
+        echo "chroot.sh: $suite: the mirror's Release file is past its Valid-Until (a frozen mirror); allowed in this chroot alone ($conf)" >&2
         rm -f "$log"
-        chroot "$target" apt-get update -q
+        chroot "$target" apt-get update -q >&2
     else
         cat "$log" >&2
         rm -f "$log"
@@ -183,8 +184,8 @@ check_valid_until() {
 
 start=$(date +%s)
 if [ ! -e "$stamp" ]; then
-    make_chroot
-    echo "chroot.sh: $suite chroot made in $(($(date +%s) - start)) s"
+    make_chroot >&2
+    echo "chroot.sh: $suite chroot made in $(($(date +%s) - start)) s" >&2
 fi
 
 # What a minbase chroot lacks to resolve the mirror and to name itself.
@@ -217,12 +218,12 @@ else
     (cd "$root" && tar --exclude=./build --exclude=./.git -cf - .) | tar -xf - -C "$scratch/lanyardargs"
 fi
 
-echo "chroot.sh: $suite: running $* in $inside"
+echo "chroot.sh: $suite: running $* in $inside" >&2
 status=0
 chroot "$target" /usr/bin/env -i \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 CI="${CI:-}" \
     ${DEB_BUILD_OPTIONS:+DEB_BUILD_OPTIONS="$DEB_BUILD_OPTIONS"} \
     /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$inside" "$@" || status=$?
-echo "chroot.sh: $suite: $* exited $status after $(($(date +%s) - start)) s"
+echo "chroot.sh: $suite: $* exited $status after $(($(date +%s) - start)) s" >&2
 exit "$status"
