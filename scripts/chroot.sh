@@ -97,10 +97,27 @@ finish() {
     fi
     exit "$status"
 }
+# The command runs in a process group of its own, so that a signal to this
+# script ends all of it (and the trap's unmounting comes at once, not when
+# the command would have finished).
+child=""
+stop() {
+    local status=$1 i
+    if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
+        kill -TERM -- "-$child" 2>/dev/null || true
+        for ((i = 0; i < 50; i++)); do
+            kill -0 "$child" 2>/dev/null || break
+            sleep 0.2
+        done
+        kill -KILL -- "-$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+    fi
+    exit "$status"
+}
 trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
 
 # bind SOURCE TARGET | mount_fs TYPE TARGET: mounts, remembered for the trap.
 bind() {
@@ -201,6 +218,9 @@ mount_fs tmpfs "$target/tmp"
 
 check_valid_until
 
+# Holding the lock, no other run uses a scratch folder: any there is left
+# from a run that was killed outright.
+rm -rf "$target"/root/lanyardargs.??????
 scratch=$(mktemp -d "$target/root/lanyardargs.XXXXXX")
 inside=/root/${scratch##*/}/lanyardargs
 mkdir -p "$scratch/lanyardargs"
@@ -220,10 +240,14 @@ fi
 
 echo "chroot.sh: $suite: running $* in $inside" >&2
 status=0
-chroot "$target" /usr/bin/env -i \
+exec 3<&0
+setsid chroot "$target" /usr/bin/env -i \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 CI="${CI:-}" \
     ${DEB_BUILD_OPTIONS:+DEB_BUILD_OPTIONS="$DEB_BUILD_OPTIONS"} \
-    /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$inside" "$@" || status=$?
+    /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$inside" "$@" <&3 &
+child=$!
+wait "$child" || status=$?
+child=""
 echo "chroot.sh: $suite: $* exited $status after $(($(date +%s) - start)) s" >&2
 exit "$status"
