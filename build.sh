@@ -107,47 +107,38 @@ case "$verb" in
     *) refuse "unknown verb '$verb'" ;;
 esac
 
-# The words each verb takes are checked before anything is installed, but
-# for the kinds, which are read with cmake.
-case "$verb" in
-    test | abi-baseline)
-        [ $# -le 1 ] || refuse "$verb takes one kind, not '$*'" ;;
-    bench)
-        [ $# -le 1 ] || refuse "bench takes at most --quick, not '$*'"
-        case "${1:-}" in
-            "" | --quick) ;;
-            *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
-        esac
-        ;;
-    debian)
-        [ $# -eq 0 ] || refuse "debian takes no words, not '$*'" ;;
-    chroot)
-        [ $# -ge 1 ] || refuse "chroot needs a suite: trixie or forky"
-        case "$1" in
-            trixie | forky) ;;
-            *) refuse "unknown suite '$1' (trixie or forky)" ;;
-        esac
-        [ $# -ge 2 ] || refuse "chroot $1 needs a verb: test, bench or debian"
-        case "$2" in
-            test | bench | debian) ;;
-            *) refuse "chroot takes the verbs test, bench and debian, not '$2'" ;;
-        esac
-        # The inner verb's own words, checked here before a chroot is made.
-        chroot_args=("$@")
-        set -- "${@:3}"
-        case "${chroot_args[1]}" in
-            test) [ $# -le 1 ] || refuse "test takes one kind, not '$*'" ;;
-            bench)
-                [ $# -le 1 ] || refuse "bench takes at most --quick, not '$*'"
-                case "${1:-}" in
-                    "" | --quick) ;;
-                    *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
-                esac
-                ;;
-            debian) [ $# -eq 0 ] || refuse "debian takes no words, not '$*'" ;;
-        esac
-        ;;
-esac
+# check_words VERB WORD...: the words VERB takes, checked before anything is
+# installed, but for the kinds, which are read with cmake.
+check_words() {
+    local verb=$1
+    shift
+    case "$verb" in
+        test | abi-baseline)
+            [ $# -le 1 ] || refuse "$verb takes one kind, not '$*'" ;;
+        bench)
+            [ $# -le 1 ] || refuse "bench takes at most --quick, not '$*'"
+            case "${1:-}" in
+                "" | --quick) ;;
+                *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
+            esac
+            ;;
+        debian)
+            [ $# -eq 0 ] || refuse "debian takes no words, not '$*'" ;;
+        chroot)
+            [ $# -ge 1 ] || refuse "chroot needs a suite: trixie or forky"
+            case "$1" in
+                trixie | forky) ;;
+                *) refuse "unknown suite '$1' (trixie or forky)" ;;
+            esac
+            [ $# -ge 2 ] || refuse "chroot $1 needs a verb: test, bench or debian"
+            case "$2" in
+                test | bench | debian) check_words "${@:2}" ;;
+                *) refuse "chroot takes the verbs test, bench and debian, not '$2'" ;;
+            esac
+            ;;
+    esac
+}
+check_words "$verb" "$@"
 
 ensure "${base_packages[@]}"
 
@@ -201,11 +192,13 @@ case "$verb" in
         scripts/debian-packages.sh
         ;;
     chroot)
-        if [ "${chroot_args[1]}" = test ]; then
-            kind=${chroot_args[2]:-default}
+        suite=$1
+        shift
+        if [ "$1" = test ]; then
+            kind=${2:-default}
             mapfile -t kinds < <(presets kinds)
             check_kind "$kind" "runs tests" "${kinds[@]}"
         fi
-        exec scripts/chroot.sh "${chroot_args[0]}" -- ./build.sh "${chroot_args[@]:1}"
+        exec scripts/chroot.sh "$suite" -- ./build.sh "$@"
         ;;
 esac
