@@ -274,6 +274,43 @@ def against_inline(flavours):
     return lines
 
 
+# What looking for unpaired surrogates may cost on well-formed text of
+# BUDGET_FROM units and more, over the inline expression: (mix, budget).
+BUDGET_FROM = 1 << 10
+BUDGETS = {"ascii": 1.15}
+NON_ASCII_BUDGET = 1.05
+ILL_FORMED = {"lone"}
+
+
+def budget(flavours):
+    """Each text ratio from BUDGET_FROM units on against its budget; text with
+    lone surrogates has none, and is listed for its cost."""
+    headers = ["flavour", "case", "size", "time ratio", "instructions", "budget", ""]
+    rows = []
+    for f in flavours:
+        for (kind, mix), size in pairs([f]):
+            if kind != "text" or size < BUDGET_FROM:
+                continue
+            subject, base = find(f, (kind, mix), SUBJECT, size), find(f, (kind, mix), BASELINE, size)
+            if not subject or not base:
+                continue
+            r = ratio(subject, base)
+            if mix in ILL_FORMED:
+                limit, verdict = "–", "ill-formed: its cost"
+            else:
+                limit = BUDGETS.get(mix, NON_ASCII_BUDGET)
+                verdict = "within" if r.value <= limit else "over"
+                limit = f"{limit:.2f}"
+            rows.append([f.title, group_title((kind, mix)), f"{size:,}", str(r), instruction_cell(subject, base),
+                         limit, verdict])
+    return ["## The cost of looking for unpaired surrogates", "",
+            f"On well-formed text of {BUDGET_FROM:,} units and more the library may cost at most "
+            f"{(NON_ASCII_BUDGET - 1) * 100:.0f} % over the inline expression, and "
+            f"{(BUDGETS['ascii'] - 1) * 100:.0f} % on ASCII; `lone` holds an unpaired surrogate in every 64 "
+            f"units, and shows what replacing them costs. bench/README.md says why a case is over.", "",
+            tabulate(rows, headers, tablefmt="github", disable_numparse=True), ""]
+
+
 def table(flavour, group, cases):
     """Median time per call (and input throughput) of every implementation at every size."""
     sizes = sorted({size for (_, size) in cases})
@@ -365,6 +402,7 @@ def main():
     report += machine_lines(flavours)
     report += ["![Throughput against size](throughput.png)", ""]
     report += against_inline(flavours)
+    report += budget(flavours)
     for f in flavours:
         report += [f"## Every implementation, {f.title}", ""]
         for group, cases in sorted(f.groups().items(), key=lambda item: group_order(item[0])):

@@ -64,50 +64,62 @@ constexpr bool replaceLoneSurrogates = QT_VERSION_MAJOR >= 6;
 constexpr bool isHighSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
 constexpr bool isLowSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
 
-// Whether the 64 units from `at` on, with the unit after them, hold a
-// surrogate that is not half of a pair: whether one of the 64 is a high
-// surrogate where the next is no low one, or the other way round. There is
-// no branch per unit; a block with no unit from U+8000 up holds no
-// surrogate.
-constexpr qsizetype blockUnits = 64;
+// Text is looked at a block of 128 units at a time, without a branch per
+// unit.
+constexpr qsizetype blockUnits = 128;
 
+// Whether one of the 128 units from `units` on is a high surrogate where the
+// unit after it is no low one, or the other way round. Kept out of line:
+// only blocks with a unit from U+8000 up need it, and the scan of the others
+// stays lean.
 #ifdef __SSE2__
 // SSE2 is part of x86-64: 8 units a vector.
-bool blockHasLoneSurrogate(const char16_t *units)
+Q_NEVER_INLINE bool blockHasUnpairedSurrogate(const char16_t *units)
 {
-    const auto load = [units](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at)); };
-    __m128i any = load(0);
-    for (int at = 8; at < blockUnits; at += 8)
-        any = _mm_or_si128(any, load(at));
-    // The top bit of each unit is the top bit of its second byte.
-    if ((_mm_movemask_epi8(any) & 0xAAAA) == 0)
-        return false;
-
     const __m128i surrogateBits = _mm_set1_epi16(short(0xFC00));
     const __m128i high = _mm_set1_epi16(short(0xD800));
     const __m128i low = _mm_set1_epi16(short(0xDC00));
     __m128i found = _mm_setzero_si128();
     for (int at = 0; at < blockUnits; at += 8) {
-        const __m128i isHigh = _mm_cmpeq_epi16(_mm_and_si128(load(at), surrogateBits), high);
-        const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(load(at + 1), surrogateBits), low);
+        const __m128i unit = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at + 1));
+        const __m128i isHigh = _mm_cmpeq_epi16(_mm_and_si128(unit, surrogateBits), high);
+        const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(next, surrogateBits), low);
         found = _mm_or_si128(found, _mm_xor_si128(isHigh, nextIsLow));
     }
     return _mm_movemask_epi8(found) != 0;
 }
+
+// Whether a unit of the block is from U+8000 up: a block without one holds
+// no surrogate.
+inline bool blockMayHoldSurrogates(const char16_t *units)
+{
+    const auto load = [units](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at)); };
+    const __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(load(0), load(8)), _mm_or_si128(load(16), load(24))),
+                         _mm_or_si128(_mm_or_si128(load(32), load(40)), _mm_or_si128(load(48), load(56)))),
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(load(64), load(72)), _mm_or_si128(load(80), load(88))),
+                         _mm_or_si128(_mm_or_si128(load(96), load(104)), _mm_or_si128(load(112), load(120)))));
+    // The top bit of each unit is the top bit of its second byte.
+    return (_mm_movemask_epi8(any) & 0xAAAA) != 0;
+}
 #else
 // Loops of a fixed length in 16-bit lanes, which compilers turn into vector
 // code where they can.
-bool blockHasLoneSurrogate(const char16_t *units)
+Q_NEVER_INLINE bool blockHasUnpairedSurrogate(const char16_t *units)
 {
-    char16_t any = 0;
-    for (int at = 0; at < blockUnits; ++at)
-        any |= units[at];
-    if ((any & 0x8000) == 0)
-        return false;
     char16_t found = 0;
     for (int at = 0; at < blockUnits; ++at)
         found |= char16_t(isHighSurrogate(units[at]) != isLowSurrogate(units[at + 1]));
     return found != 0;
+}
+
+inline bool blockMayHoldSurrogates(const char16_t *units)
+{
+    char16_t any = 0;
+    for (int at = 0; at < blockUnits; ++at)
+        any |= units[at];
+    return (any & 0x8000) != 0;
 }
 #endif
 
@@ -131,6 +143,10 @@ bool hasLoneSurrogate(QStringView text)
         }
         return false;
     }
+    // Each block is checked with the unit after it.
+    const auto blockHasLoneSurrogate = [](const char16_t *block) {
+        return blockMayHoldSurrogates(block) && blockHasUnpairedSurrogate(block);
+    };
     for (qsizetype i = 0; i + blockUnits < size; i += blockUnits) {
         if (blockHasLoneSurrogate(units + i))
             return true;

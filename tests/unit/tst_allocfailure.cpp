@@ -183,6 +183,10 @@ void TestAllocFailure::text_data()
     QTest::addColumn<QString>("value");
     QTest::newRow("100 x U+20AC") << QString(100, QChar(0x20AC));
     QTest::newRow("1000 x a") << QString(1000, QLatin1Char('a'));
+    QString loneSurrogates(300, QChar(0x00E9));
+    loneSurrogates[0] = QChar(0xDC00);
+    loneSurrogates[150] = QChar(0xD800);
+    QTest::newRow("lone surrogates in 300 units") << loneSurrogates;
 }
 
 void TestAllocFailure::text()
@@ -197,6 +201,7 @@ void TestAllocFailure::list_data()
     const QString euros = QString(100, QChar(0x20AC));
     QTest::newRow("3 x (100 x U+20AC)") << QStringList{euros, euros, euros};
     QTest::newRow("distinct, with empty") << QStringList{euros, QString(), QString(50, QLatin1Char('x'))};
+    QTest::newRow("halves at the edges") << QStringList{euros + QChar(0xD800), QChar(0xDC00) + euros};
 }
 
 void TestAllocFailure::list()
