@@ -252,7 +252,7 @@ elseif(TRIAL STREQUAL "debian_flags")
     if(NOT tests MATCHES "Test +#[0-9]+: abi\n")
         # The flags must not be what leaves it out; the compiler (Clang) or a
         # libabigail without baselines may.
-        if(out MATCHES "the abi test is left out: ([^\n]*)" AND NOT CMAKE_MATCH_1 MATCHES "debug information")
+        if(out MATCHES "the abi test is left out: ([^\n]*)" AND NOT CMAKE_MATCH_1 MATCHES "built without debug information")
             message(STATUS "the abi test is left out for another reason than the flags: ${CMAKE_MATCH_1}")
         else()
             message(FATAL_ERROR "no abi test in a None build with -g:\n${out}")
