@@ -1,0 +1,15 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
+#ifndef LANYARDARGS_LONESURROGATES_PORTABLE_H
+#define LANYARDARGS_LONESURROGATES_PORTABLE_H
+
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+// The portable loops of the library's surrogate scan.
+bool portableHasLoneSurrogate(QStringView text);
+QString portableWithLoneSurrogatesReplaced(QStringView text);
+
+#endif

@@ -1,0 +1,166 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
+// The library's search for unpaired surrogates and their replacement by '?',
+// tested directly: where Qt's own encoder writes '?' as well (Qt 5, Qt 6 up
+// to 6.8) a fault in them would not show in the library's results. Both
+// ways of scanning are checked against the independent encoder: this
+// build's (SSE2 on x86-64) and the portable loops.
+
+#include "lonesurrogates.h"
+#include "lonesurrogates_portable.h"
+#include "utf8reference.h"
+
+#include <QtTest/QtTest>
+
+#include <random>
+
+namespace {
+
+struct Scan
+{
+    const char *name;
+    bool (*hasLoneSurrogate)(QStringView);
+    QString (*withLoneSurrogatesReplaced)(QStringView);
+};
+
+const Scan scans[] = {
+    {"this build's", [](QStringView text) { return Kestrio::Lanyard::details::hasLoneSurrogate(text); },
+     [](QStringView text) { return Kestrio::Lanyard::details::withLoneSurrogatesReplaced(text); }},
+    {"portable", portableHasLoneSurrogate, portableWithLoneSurrogatesReplaced},
+};
+
+// What is wrong with the scan of `text`, or an empty string. The replaced
+// text must keep every unit but the unpaired surrogates, which become '?':
+// the same UTF-8 as the independent encoder makes of the original, from
+// well-formed text of the same length.
+QString faultIn(const Scan &scan, const QString &text)
+{
+    const bool lone = !Utf8Reference::isWellFormed(text);
+    if (scan.hasLoneSurrogate(text) != lone)
+        return QLatin1String(lone ? "misses an unpaired surrogate" : "finds an unpaired surrogate that is not there");
+    if (lone) {
+        const QString replaced = scan.withLoneSurrogatesReplaced(text);
+        if (replaced.size() != text.size() || !Utf8Reference::isWellFormed(replaced)
+            || Utf8Reference::encode(replaced) != Utf8Reference::encode(text))
+            return QStringLiteral("replaces wrongly");
+    }
+    return QString();
+}
+
+// The units of `text` that differ from `background`, with their places.
+QString describe(const QString &text, QChar background)
+{
+    QStringList units;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) != background)
+            units << QStringLiteral("%1 at %2").arg(text.at(i).unicode(), 4, 16, QLatin1Char('0')).arg(i);
+    }
+    return QStringLiteral("%1 units of U+%2 with %3")
+        .arg(text.size())
+        .arg(background.unicode(), 4, 16, QLatin1Char('0'))
+        .arg(units.isEmpty() ? QStringLiteral("nothing else") : units.join(QLatin1String(", ")));
+}
+
+#define VERIFY_SCAN(scan, text, background) \
+    do { \
+        const QString fault = faultIn(scan, text); \
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QLatin1String(": ") + describe(text, background))); \
+    } while (false)
+
+} // namespace
+
+class TestLoneSurrogates : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyPlace_data();
+    void everyPlace();
+    void random_data();
+    void random();
+};
+
+void TestLoneSurrogates::everyPlace_data()
+{
+    QTest::addColumn<int>("scan");
+    QTest::addColumn<QChar>("background");
+    QTest::addColumn<int>("size");
+
+    // The scan looks at blocks of 128 units, each with the unit after it,
+    // the last block overlapping the one before; texts of at most 128 units
+    // unit by unit. Below U+8000 a block is passed over.
+    for (int scan = 0; scan < 2; ++scan) {
+        for (const QChar background : {QChar(u'a'), QChar(0x8000)}) {
+            for (int size : {1, 2, 3, 64, 127, 128, 129, 130, 255, 256, 257, 258, 383, 384, 385, 400}) {
+                QTest::addRow("%s, %d units of U+%04x", scans[scan].name, size, background.unicode())
+                    << scan << background << size;
+            }
+        }
+    }
+}
+
+void TestLoneSurrogates::everyPlace()
+{
+    // At each place: a lone high and a lone low surrogate, a pair, and a
+    // reversed pair.
+    QFETCH(int, scan);
+    QFETCH(QChar, background);
+    QFETCH(int, size);
+
+    const QString plain(size, background);
+    VERIFY_SCAN(scans[scan], plain, background);
+    for (int at = 0; at < size; ++at) {
+        for (const char16_t unit : {char16_t(0xD800), char16_t(0xDBFF), char16_t(0xDC00), char16_t(0xDFFF)}) {
+            QString text = plain;
+            text[at] = QChar(unit);
+            VERIFY_SCAN(scans[scan], text, background);
+        }
+        if (at + 1 < size) {
+            QString pair = plain;
+            pair[at] = QChar(0xD83D);
+            pair[at + 1] = QChar(0xDE00);
+            VERIFY_SCAN(scans[scan], pair, background);
+            QString reversed = plain;
+            reversed[at] = QChar(0xDE00);
+            reversed[at + 1] = QChar(0xD83D);
+            VERIFY_SCAN(scans[scan], reversed, background);
+        }
+    }
+}
+
+void TestLoneSurrogates::random_data()
+{
+    QTest::addColumn<int>("scan");
+    QTest::newRow(scans[0].name) << 0;
+    QTest::newRow(scans[1].name) << 1;
+}
+
+void TestLoneSurrogates::random()
+{
+    // Texts of up to 600 units of pairs, lone halves, U+0000 and letters, in
+    // several mixes; a fixed seed, so that a failure comes back.
+    QFETCH(int, scan);
+    std::mt19937 random(20261223);
+    const char16_t units[] = {u'a', u';', 0x0000, 0x00E9, 0x8000, 0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF};
+    for (int round = 0; round < 20000; ++round) {
+        const int size = int(random() % 600);
+        const unsigned oneIn = 1u << (random() % 8); // how often a unit is not the background
+        QString text(size, QLatin1Char('a'));
+        for (int at = 0; at < size; ++at) {
+            if (random() % oneIn != 0)
+                continue;
+            if (random() % 2 == 0 && at + 1 < size) {
+                text[at] = QChar(0xD83D);
+                text[++at] = QChar(0xDE00);
+            } else {
+                text[at] = QChar(units[random() % (sizeof units / sizeof units[0])]);
+            }
+        }
+        VERIFY_SCAN(scans[scan], text, QLatin1Char('a'));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestLoneSurrogates)
+#include "tst_lonesurrogates.moc"
