@@ -89,8 +89,9 @@ prepare_and_ensure() {
     ensure "${base_packages[@]}" "${packages[@]}"
     while IFS= read -r line; do
         [ -n "$line" ] || continue
-        local value
-        value=$("$root/${line#*=}")
+        local value command
+        read -r -a command <<<"${line#*=}"
+        value=$("$root/${command[0]}" "${command[@]:1}")
         export "${line%%=*}=$value"
     done < <(presets prepare "$1")
 }
@@ -144,9 +145,10 @@ ensure "${base_packages[@]}"
 
 case "$verb" in
     example)
-        prepare_and_ensure default
-        cmake --preset default
-        cmake --build --preset default --target lanyardargs-demo
+        # A build of its own, without the tests, so that it needs none of
+        # the test tools.
+        prepare_and_ensure example
+        cmake --workflow --preset example
         if [ $# -eq 0 ]; then
             set -- abc 'é' '€' '𝄞' 'a;b' ''
         fi
@@ -154,10 +156,10 @@ case "$verb" in
         if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then
             export LC_ALL=C.UTF-8
         fi
-        printf '+ build/default/examples/lanyardargs-demo'
+        printf '+ build/example/examples/lanyardargs-demo'
         printf " %q" "$@"
         printf '\n'
-        build/default/examples/lanyardargs-demo "$@"
+        build/example/examples/lanyardargs-demo "$@"
         ;;
     test)
         kind=${1:-default}

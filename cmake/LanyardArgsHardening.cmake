@@ -7,11 +7,20 @@
 # Hardening of the shipped library on ELF platforms with GCC or Clang: stack
 # protector, _FORTIFY_SOURCE in optimised builds (it needs optimisation),
 # read-only relocations with immediate binding, a non-executable stack, and
-# a link error instead of text relocations.
+# a link error instead of text relocations. On Windows with MinGW-w64: ASLR
+# (with 64-bit addresses on x64) and DEP, which the linker sets by default
+# since binutils 2.36 and is asked for here all the same.
 
 include(CheckCXXSourceCompiles)
 
 function(lanyardargs_harden target)
+    if(MINGW)
+        target_link_options(${target} PRIVATE "LINKER:--dynamicbase" "LINKER:--nxcompat")
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            target_link_options(${target} PRIVATE "LINKER:--high-entropy-va")
+        endif()
+        return()
+    endif()
     if(NOT CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF"
             OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
         return()

@@ -92,9 +92,10 @@ foreach(dir LIBDIR INCLUDEDIR)
 endforeach()
 # Qt 5 is built with reduced relocations and refuses code that is not built
 # with -fPIC (-fPIE is not enough), and Qt5Core.pc does not say so; Qt 6
-# accepts position-independent executables as they are.
+# accepts position-independent executables as they are. Windows has no such
+# rule.
 set(LANYARDARGS_PC_PIC_FLAG "")
-if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
+if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5" AND NOT WIN32)
     set(LANYARDARGS_PC_PIC_FLAG " -fPIC")
 endif()
 set(LANYARDARGS_PC_PREFIX "@LANYARDARGS_PC_PREFIX@") # filled in when installing
@@ -109,3 +110,37 @@ install(CODE "
     configure_file([==[${pc_template}]==] [==[${pc_file}]==] @ONLY)
     file(INSTALL DESTINATION \"${pc_destination_code}\" TYPE FILE FILES [==[${pc_file}]==])
     " COMPONENT Development)
+
+# Windows: the licence goes with the library, and the whole tree is packed
+# into a ZIP for users without a package manager (cpack in the build tree):
+# <name>-<version>-windows-<x86|x64>-mingw.zip, one folder of that name
+# holding bin/, lib/, include/ and share/.
+if(WIN32)
+    install(FILES "${PROJECT_SOURCE_DIR}/LICENSES/MIT.txt"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${LANYARDARGS_NAME}"
+        RENAME LICENSE.txt
+        COMPONENT Development)
+    if(PROJECT_IS_TOP_LEVEL)
+        set(lanyardargs_windows_arch x86)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            set(lanyardargs_windows_arch x64)
+        endif()
+        set(lanyardargs_toolchain msvc)
+        if(MINGW)
+            set(lanyardargs_toolchain mingw)
+        endif()
+        set(CPACK_GENERATOR ZIP)
+        set(CPACK_PACKAGE_NAME "${LANYARDARGS_NAME}")
+        set(CPACK_PACKAGE_VENDOR "The LanyardArgs authors")
+        set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+        set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+        set(CPACK_SYSTEM_NAME "windows-${lanyardargs_windows_arch}-${lanyardargs_toolchain}")
+        # CPack's own module changes CPACK_PACKAGE_FILE_NAME for the source
+        # package; the tests read the name from LANYARDARGS_PACKAGE_FILE_NAME.
+        set(LANYARDARGS_PACKAGE_FILE_NAME "${LANYARDARGS_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+        set(CPACK_PACKAGE_FILE_NAME "${LANYARDARGS_PACKAGE_FILE_NAME}")
+        set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/package")
+        set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSES/MIT.txt")
+        include(CPack)
+    endif()
+endif()

@@ -14,12 +14,31 @@
 #   LANYARDARGS_NAME              LanyardArgs or LanyardArgsQt6: the library file,
 #                                 the CMake package, the imported target, the
 #                                 pkg-config module and the include folder
+#   LANYARDARGS_VERSION_NODE      LANYARDARGS_1 or LANYARDARGSQT6_1: the ELF symbol
+#                                 version of the exports (the number is the SONAME's)
 #
 #   lanyardargs_find_qt(<component>...)
 #       find_package() of those Qt components, or a configure error that
 #       names what to install.
 
-set(LANYARDARGS_QT_MAJOR_VERSION 5 CACHE STRING "The Qt major version the library is built for: 5 or 6")
+# The flavour: what the cache or a parent's variable says; else, taken in
+# by a parent that already uses Qt 6 (and not Qt 5), Qt 6; else Qt 5. A
+# parent's normal variable is what counts, and the cache is made to say the
+# same.
+if(DEFINED LANYARDARGS_QT_MAJOR_VERSION)
+    set(lanyardargs_qt_major "${LANYARDARGS_QT_MAJOR_VERSION}")
+elseif(NOT PROJECT_IS_TOP_LEVEL AND TARGET Qt6::Core AND NOT TARGET Qt5::Core)
+    set(lanyardargs_qt_major 6)
+    message(STATUS "LanyardArgs: built for Qt 6, which the parent project uses "
+        "(set LANYARDARGS_QT_MAJOR_VERSION to choose)")
+else()
+    set(lanyardargs_qt_major 5)
+endif()
+set(LANYARDARGS_QT_MAJOR_VERSION "${lanyardargs_qt_major}" CACHE STRING
+    "The Qt major version the library is built for: 5 or 6")
+if(NOT "$CACHE{LANYARDARGS_QT_MAJOR_VERSION}" STREQUAL "${LANYARDARGS_QT_MAJOR_VERSION}")
+    set_property(CACHE LANYARDARGS_QT_MAJOR_VERSION PROPERTY VALUE "${LANYARDARGS_QT_MAJOR_VERSION}")
+endif()
 set_property(CACHE LANYARDARGS_QT_MAJOR_VERSION PROPERTY STRINGS 5 6)
 
 if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
@@ -35,6 +54,12 @@ else()
         "it must be 5 (the default) or 6")
 endif()
 set(LANYARDARGS_QT Qt${LANYARDARGS_QT_MAJOR_VERSION})
+if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
+    set(lanyardargs_other_qt 6)
+else()
+    set(lanyardargs_other_qt 5)
+endif()
+string(TOUPPER "${LANYARDARGS_NAME}_${PROJECT_VERSION_MAJOR}" LANYARDARGS_VERSION_NODE)
 
 macro(lanyardargs_find_qt)
     find_package(${LANYARDARGS_QT} ${LANYARDARGS_QT_MIN_VERSION} QUIET COMPONENTS ${ARGN})
@@ -47,3 +72,42 @@ macro(lanyardargs_find_qt)
         endif()
     endforeach()
 endmacro()
+
+# lanyardargs_check_qt_users(<other Qt major> <flavour's name> <folder>): run at the end
+# of the parent's top-level CMakeLists.txt. A target of the parent that links
+# LanyardArgs and the other Qt's libraries would get Qt's own error at
+# generate time, which does not say what to change: say it here.
+function(lanyardargs_check_qt_users other name dir)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        set(links)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(links ${target} LINK_LIBRARIES)
+        endif()
+        get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+        set(links "${links};${interface}")
+        if(target MATCHES "^(LanyardArgs|lanyardargs|tst_)")
+            continue()
+        endif()
+        if(links MATCHES "(^|;)(Kestrio::${name}|LanyardArgs)(;|$)" AND links MATCHES "(^|;)(Qt${other}::[A-Za-z]+)")
+            set(other_name LanyardArgs)
+            if(other STREQUAL "6")
+                set(other_name LanyardArgsQt6)
+            endif()
+            message(FATAL_ERROR "LanyardArgs is built for Qt ${LANYARDARGS_QT_MAJOR_VERSION}, but ${target} links "
+                "it with ${CMAKE_MATCH_2}: set LANYARDARGS_QT_MAJOR_VERSION to ${other} before taking LanyardArgs "
+                "in, or find Qt ${other} before it; its target is then Kestrio::${other_name}")
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        lanyardargs_check_qt_users(${other} ${name} "${subdir}")
+    endforeach()
+endfunction()
+if(NOT PROJECT_IS_TOP_LEVEL)
+    # A deferred call's arguments are read when it runs, in the parent's
+    # scope: they are written in here.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [==[${CMAKE_SOURCE_DIR}]==] CALL
+        lanyardargs_check_qt_users ${lanyardargs_other_qt} ${LANYARDARGS_NAME} [==[${CMAKE_SOURCE_DIR}]==])")
+endif()

@@ -22,8 +22,13 @@
 
 # Windows programs built on another system run through an emulator: Wine.
 if(WIN32 AND NOT CMAKE_HOST_WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(lanyardargs_wine_packages "wine and wine64")
+    else()
+        set(lanyardargs_wine_packages "wine and wine32:i386")
+    endif()
     message(FATAL_ERROR "The Windows tests run through CMAKE_CROSSCOMPILING_EMULATOR, which is not set "
-        "(${CMAKE_CROSSCOMPILING_EMULATOR}): install wine and wine32:i386, or configure with "
+        "(${CMAKE_CROSSCOMPILING_EMULATOR}): install ${lanyardargs_wine_packages}, or configure with "
         "-DLANYARDARGS_BUILD_TESTS=OFF")
 endif()
 set(LANYARDARGS_TEST_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -33,13 +38,28 @@ if(WIN32 AND CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine[^/]
     set(lanyardargs_wine ON)
     # Wine maps the build machine's root to drive Z:.
     set(LANYARDARGS_HOST_PATH_PREFIX "Z:")
+    # A prefix of the target's width, made for it alone: a 64-bit prefix
+    # (Wine's choice when wine64 is installed) can't run the 32-bit loader.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(lanyardargs_wine_arch win64)
+    else()
+        set(lanyardargs_wine_arch win32)
+    endif()
+    set(lanyardargs_wine_environment
+        "WINEPREFIX=set:${PROJECT_BINARY_DIR}/wineprefix-${lanyardargs_wine_arch}"
+        "WINEARCH=set:${lanyardargs_wine_arch}"
+        "WINEDEBUG=set:-all"
+        # No Mono or Gecko: nothing here needs them, and Wine would offer to
+        # download them.
+        "WINEDLLOVERRIDES=set:mscoree,mshtml=")
 endif()
 
 # The DLLs a test program loads: the library's, Qt's and, for MinGW, the C++
 # runtime's (libstdc++, libgcc and winpthread, which the compiler knows).
 set(lanyardargs_dll_folders "$<TARGET_FILE_DIR:LanyardArgs>" "$<TARGET_FILE_DIR:${LANYARDARGS_QT}::Core>")
 if(MINGW)
-    foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+    # libgcc is libgcc_s_dw2-1.dll on x86 and libgcc_s_seh-1.dll on x64.
+    foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
         execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
             OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
         if(IS_ABSOLUTE "${found}")
@@ -61,13 +81,14 @@ function(lanyardargs_add_test name)
         if(lanyardargs_wine)
             list(TRANSFORM folders PREPEND "Z:")
             list(JOIN folders "\\;" winepath)
-            list(APPEND changes
-                "WINEPREFIX=set:${PROJECT_BINARY_DIR}/wineprefix"
-                "WINEDEBUG=set:-all"
-                # No Mono or Gecko: nothing here needs them, and Wine would
-                # offer to download them.
-                "WINEDLLOVERRIDES=set:mscoree,mshtml="
-                "WINEPATH=set:${winepath}")
+            list(APPEND changes ${lanyardargs_wine_environment})
+            # The prefix is made without the DLL folders: wineboot would
+            # load their DLLs (zlib1.dll) in place of its own.
+            if(name STREQUAL "wine_prefix")
+                list(APPEND changes "WINEPATH=unset:")
+            else()
+                list(APPEND changes "WINEPATH=set:${winepath}")
+            endif()
         else()
             list(TRANSFORM folders PREPEND "PATH=path_list_prepend:")
             list(APPEND changes ${folders})
@@ -88,6 +109,16 @@ function(lanyardargs_add_qtests)
         target_link_libraries(${name} PRIVATE
             LanyardArgs ${LANYARDARGS_QT}::Test lanyardargs_support ${arg_LINK_LIBRARIES})
         lanyardargs_set_warnings(${name})
+        # A 32-bit Windows program gets 2 GB of address space, and 4 GB on a
+        # 64-bit system once it says it can handle addresses past 2 GB: the
+        # gigabyte cases need them.
+        if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+            if(MSVC)
+                target_link_options(${name} PRIVATE /LARGEADDRESSAWARE)
+            else()
+                target_link_options(${name} PRIVATE -Wl,--large-address-aware)
+            endif()
+        endif()
         # On Windows Qt Test's plain log goes to OutputDebugString unless
         # stdout is a console, and under ctest and Wine it is not: TAP is
         # written to stdout as it is.
@@ -99,10 +130,10 @@ function(lanyardargs_add_qtests)
     endforeach()
 endfunction()
 
-# Wine makes its prefix on first use; made once here, before the tests run
-# in parallel.
+# Wine makes its prefix on first use; made once here, anew, before the
+# tests run in parallel.
 if(lanyardargs_wine)
     lanyardargs_add_test(wine_prefix
-        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init
+        COMMAND sh -c [[rm -rf "$WINEPREFIX" && exec "$0" wineboot --init]] ${CMAKE_CROSSCOMPILING_EMULATOR}
         PROPERTIES FIXTURES_SETUP lanyardargs_wine_prefix)
 endif()

@@ -11,8 +11,12 @@
 #      to build/debian-packages/, with packaging/debian/ as its debian/;
 #   2. installs what building needs and is missing (dpkg-dev, debhelper,
 #      lintian, the Build-Depends), through sudo when not run as root;
-#   3. runs dpkg-buildpackage -us -uc -b there: the test suite runs inside,
-#      as dh_auto_test runs it, unless DEB_BUILD_OPTIONS holds nocheck;
+#   3. makes the upstream tarball, lanyardargs_<version>.orig.tar.gz, from
+#      the same files (the Debian revision is the distribution's own), and
+#      runs dpkg-buildpackage -us -uc there: the source package (format
+#      3.0 (quilt)), then the binary ones; the test suite runs inside, as
+#      dh_auto_test runs it, unless DEB_BUILD_OPTIONS holds nocheck; the
+#      source package must unpack to the same tree;
 #   4. checks that each package holds exactly its CMake install component;
 #   5. runs lintian on the result: no error and no warning may remain;
 #   6. installs the packages, builds a consumer against /usr through each
@@ -122,7 +126,9 @@ if [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
 else
     (cd "$root" && tar --exclude=./build --exclude=./debian --exclude=./.git -cf - .) | tar -xf - -C "$source_dir"
 fi
-cp -a "$root/packaging/debian" "$source_dir/debian"
+# The packaging as it was taken, also to compare the source package with.
+cp -a "$root/packaging/debian" "$work/packaging-debian"
+cp -a "$work/packaging-debian" "$source_dir/debian"
 echo "$(find "$source_dir" -type f | wc -l) files in $source_dir"
 
 stage "installing what the build needs (only what is missing)"
@@ -137,7 +143,20 @@ if ! unmet=$(cd "$source_dir" && LC_ALL=C dpkg-checkbuilddeps 2>&1); then
     (cd "$source_dir" && dpkg-checkbuilddeps)
 fi
 
-stage "dpkg-buildpackage -us -uc -b"
+stage "the upstream tarball"
+# From the files copied above, before debian/ is there, named and dated
+# from the changelog: the same files give the same bytes.
+upstream_version=$(dpkg-parsechangelog -l "$root/packaging/debian/changelog" -S Version)
+upstream_version=${upstream_version%-*}
+orig="$work/lanyardargs_${upstream_version}.orig.tar.gz"
+rm -rf "$source_dir/debian"
+tar -C "$work" --sort=name --owner=0 --group=0 --numeric-owner --mode='u+rw,go-w,a+rX' \
+    --mtime="@$(dpkg-parsechangelog -l "$root/packaging/debian/changelog" -S Timestamp)" \
+    --transform "s|^lanyardargs|lanyardargs-${upstream_version}|" -cf - lanyardargs | gzip -n -9 >"$orig"
+cp -a "$work/packaging-debian" "$source_dir/debian"
+echo "$(basename "$orig"): $(tar -tzf "$orig" | grep -c -v '/$') files"
+
+stage "dpkg-buildpackage -us -uc"
 options=${DEB_BUILD_OPTIONS:-}
 case " $options " in
     *" parallel="*) ;;
@@ -145,8 +164,19 @@ case " $options " in
 esac
 export DEB_BUILD_OPTIONS=$options
 echo "DEB_BUILD_OPTIONS=$DEB_BUILD_OPTIONS"
-(cd "$source_dir" && dpkg-buildpackage -us -uc -b)
+(cd "$source_dir" && dpkg-buildpackage -us -uc)
 changes=$(ls "$work"/lanyardargs_*.changes)
+
+stage "the source package unpacks to the tree"
+dsc=$(ls "$work"/lanyardargs_*.dsc)
+grep -x 'Format: 3.0 (quilt)' "$dsc"
+# (.pc/ is quilt's record of the patches applied: there are none.)
+dpkg-source -x "$dsc" "$work/unpacked"
+diff -r "$work/packaging-debian" "$work/unpacked/debian"
+diff -u --label "files copied" --label "files of $(basename "$dsc")" \
+    <(tar -tzf "$orig" | sed -e "s|^lanyardargs-${upstream_version}/||" -e '/\/$/d' -e '/^$/d' | sort) \
+    <(cd "$work/unpacked" && find . ! -type d ! -path './debian/*' ! -path './.pc/*' | sed 's|^\./||' | sort)
+echo "$(basename "$dsc"): the upstream tarball and packaging/debian, as they are"
 
 stage "the .deb files"
 debs=()

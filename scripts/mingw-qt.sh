@@ -4,19 +4,26 @@
 #
 # SPDX-License-Identifier: MIT
 
-# Builds Qt 5 Core and Qt Test for 32-bit Windows (i686-w64-mingw32) from
-# Debian's own source package of the Qt 5 that this machine's Linux build
-# uses, and prints the folder it is installed in.
+# Builds Qt Core and Qt Test for Windows with Debian's MinGW-w64 cross
+# compilers, from Debian's own source package of the Qt that this machine's
+# Linux build uses, and prints the folder it is installed in.
 #
-#   scripts/mingw-qt.sh            build it if the cache has no copy; print the prefix
-#   scripts/mingw-qt.sh --rebuild  throw the cached copy away and build it again
+#   scripts/mingw-qt.sh [--qt 5|6] [--target TARGET] [--rebuild]
+#
+#   --qt 5|6         the Qt major: 5 (qtbase-opensource-src, the version of
+#                    qtbase5-dev; the default) or 6 (qt6-base, the version of
+#                    qt6-base-dev, whose tools serve as the host Qt)
+#   --target TARGET  i686-w64-mingw32 (32-bit x86, the default) or
+#                    x86_64-w64-mingw32 (x64); Qt 6 has no 32-bit Windows target
+#   --rebuild        throw the cached copy away and build it again
 #
 # The result is cached outside the source tree, in
-#   ${LANYARDARGS_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/lanyardargs}/qt5-i686-w64-mingw32/<key>
+#   ${LANYARDARGS_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/lanyardargs}/qt<major>-<target>/<key>
 # where <key> is the Qt source version and a hash of the configure options
 # and of the MinGW-w64 compiler's version, so a machine builds each once
-# (configure and make take a few CPU minutes; the install is about 60 MB).
-# Delete that folder, or pass --rebuild, to build it again.
+# (a few CPU minutes each; the install is about 60 MB). Delete that folder,
+# or pass --rebuild, to build it again. The build runs CMAKE_BUILD_PARALLEL_LEVEL
+# jobs, or as many as there are cores.
 #
 # The source comes through apt-get source with an apt state of its own (its
 # own source list, holding deb-src entries made from this machine's
@@ -24,51 +31,129 @@
 # configuration is left as it is and a local mirror is used as configured.
 # apt checks the downloaded source against the signed archive index.
 #
-# Needs: qtbase5-dev (the version to match), g++-mingw-w64-i686-posix,
-# dpkg-dev, g++, make, perl, python3. Progress goes to standard error, the
-# prefix alone to standard output.
+# Needs: the Linux Qt of that major (qtbase5-dev; qt6-base-dev and
+# qt6-base-dev-tools), g++-mingw-w64-<i686|x86-64>-posix, dpkg-dev, g++,
+# make, perl, python3, and for Qt 6 cmake and ninja-build. Progress goes to
+# standard error, the prefix alone to standard output.
 set -euo pipefail
 
+usage() {
+    sed -n '/^# Builds Qt Core/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
+}
+# refuse MESSAGE: a word this script does not know; nothing has been done.
+refuse() {
+    echo "mingw-qt: $1" >&2
+    echo >&2
+    usage >&2
+    exit 2
+}
+
+major=5
+target=i686-w64-mingw32
 rebuild=false
-for word in "$@"; do
-    case "$word" in
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --qt | --target)
+            [ $# -ge 2 ] || refuse "$1 needs a value"
+            if [ "$1" = --qt ]; then major=$2; else target=$2; fi
+            shift
+            ;;
         --rebuild) rebuild=true ;;
-        -h | --help) sed -n '/^# Builds Qt 5/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "mingw-qt: unknown word '$word' (known: --rebuild, --help)" >&2; exit 2 ;;
+        -h | --help) usage; exit 0 ;;
+        *) refuse "unknown word '$1' (known: --qt 5|6, --target TARGET, --rebuild, --help)" ;;
     esac
+    shift
 done
+case "$major" in
+    5 | 6) ;;
+    *) refuse "unknown Qt major '$major' (known: 5, 6)" ;;
+esac
+case "$target" in
+    i686-w64-mingw32) compiler_package=g++-mingw-w64-i686-posix ;;
+    x86_64-w64-mingw32) compiler_package=g++-mingw-w64-x86-64-posix ;;
+    *) refuse "unknown target '$target' (known: i686-w64-mingw32, x86_64-w64-mingw32)" ;;
+esac
+if [ "$major" = 6 ] && [ "$target" = i686-w64-mingw32 ]; then
+    refuse "Qt 6 has no 32-bit Windows target; use --target x86_64-w64-mingw32"
+fi
 
 say() { echo "mingw-qt: $*" >&2; }
 fail() { say "$*"; exit 1; }
 
-target=i686-w64-mingw32
-for tool in "$target-g++-posix" "$target-gcc-posix" dpkg-source make perl python3 g++; do
-    command -v "$tool" >/dev/null 2>&1 || fail "missing $tool (install g++-mingw-w64-i686-posix, dpkg-dev, make, perl, python3 and g++)"
+tools=("$target-g++-posix" "$target-gcc-posix" dpkg-source make perl python3 g++)
+[ "$major" = 6 ] && tools+=(cmake ninja)
+for tool in "${tools[@]}"; do
+    command -v "$tool" >/dev/null 2>&1 \
+        || fail "missing $tool (install $compiler_package, dpkg-dev, make, perl, python3, g++, cmake and ninja-build)"
 done
 
-# The Qt of the Linux build, as a source package and version.
+# The Qt of the Linux build, as a source package and version; for Qt 6 it
+# is also the host Qt whose tools (moc, rcc, ...) the cross build uses.
 native=$(dpkg --print-architecture)
-qt_binary="qtbase5-dev:$native"
-source_package=$(dpkg-query -W -f='${source:Package}' "$qt_binary" 2>/dev/null) \
-    || fail "missing $qt_binary: the Windows Qt is built from the source of the Linux one"
+if [ "$major" = 5 ]; then
+    qt_binaries=("qtbase5-dev:$native")
+else
+    qt_binaries=("qt6-base-dev:$native" "qt6-base-dev-tools:$native")
+fi
+for binary in "${qt_binaries[@]}"; do
+    dpkg-query -W -f='${db:Status-Status}' "$binary" 2>/dev/null | grep -qx installed \
+        || fail "missing $binary: the Windows Qt is built from the source of the Linux one"
+done
+qt_binary=${qt_binaries[0]}
+source_package=$(dpkg-query -W -f='${source:Package}' "$qt_binary")
 source_version=$(dpkg-query -W -f='${source:Version}' "$qt_binary")
-upstream_version=${source_version#*:}
-upstream_version=${upstream_version%%[+~-]*}
+if [ "$major" = 6 ]; then
+    tools_version=$(dpkg-query -W -f='${source:Version}' "${qt_binaries[1]}")
+    [ "$tools_version" = "$source_version" ] \
+        || fail "${qt_binaries[1]} is $tools_version but $qt_binary is $source_version: the host tools must match"
+fi
 
-# Host tools (qmake, moc) for Linux; the libraries for Windows as DLLs.
-# Nothing beyond Core and Test is needed: the rest is switched off.
-configure_options=(
-    -xplatform win32-g++ -device-option "CROSS_COMPILE=$target-" -platform linux-g++
-    -release -shared -opensource -confirm-license
-    -nomake examples -nomake tests
-    -no-gui -no-widgets -no-opengl -no-dbus -no-icu -no-openssl -qt-pcre -qt-zlib
-    -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
-)
-compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-i686-posix 2>/dev/null || "$target-g++-posix" -dumpversion)
+# Each build has only Core and Test, as DLLs: the rest is switched off, and
+# the third-party code Qt needs comes from its own copies.
+if [ "$major" = 5 ]; then
+    # Host tools (qmake, moc) are built for Linux.
+    configure_options=(
+        -xplatform win32-g++ -device-option "CROSS_COMPILE=$target-" -platform linux-g++
+        -release -shared -opensource -confirm-license
+        -nomake examples -nomake tests
+        -no-gui -no-widgets -no-opengl -no-dbus -no-icu -no-openssl -qt-pcre -qt-zlib
+        -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
+    )
+else
+    # Host tools are the Linux Qt's, of the same version.
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+    configure_options=(
+        -G Ninja
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+        -DQT_HOST_PATH=/usr "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$multiarch/cmake"
+        -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+        -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF
+        -DFEATURE_openssl=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF
+        -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_testlib=ON
+        -DFEATURE_system_pcre2=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_doubleconversion=OFF
+    )
+    # The toolchain of the Qt build itself; its text is part of the key.
+    toolchain_text="set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+set(CMAKE_C_COMPILER $target-gcc-posix)
+set(CMAKE_CXX_COMPILER $target-g++-posix)
+set(CMAKE_RC_COMPILER $target-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/$target)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
+    configure_options+=("$toolchain_text")
+fi
+compiler_version=$(dpkg-query -W -f='${Version}' "$compiler_package" 2>/dev/null || "$target-g++-posix" -dumpversion)
 hash=$(printf '%s\n' "${configure_options[@]}" "$compiler_version" | sha256sum | cut -c1-12)
+if [ "$major" = 6 ]; then
+    unset 'configure_options[-1]'
+fi
 
 cache_root=${LANYARDARGS_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/lanyardargs}
-prefix="$cache_root/qt5-$target/$source_version-$hash"
+prefix="$cache_root/qt$major-$target/$source_version-$hash"
 stamp="$prefix/.lanyardargs-complete"
 
 if [ "$rebuild" = true ]; then
@@ -117,27 +202,39 @@ apt-get "${apt_options[@]}" -q update >&2 || fail "apt-get update of the source 
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "${source_package}-*" | head -n 1)
 [ -n "$source_dir" ] || fail "apt-get source left no $source_package folder"
 
-# The posix-thread compilers (std::thread needs them) under the plain names
-# that CROSS_COMPILE gives, without touching the machine's alternatives.
-links="$work/bin"
-mkdir -p "$links"
-for tool in g++ gcc c++; do
-    ln -s "$(command -v "$target-${tool/c++/g++}-posix")" "$links/$target-$tool"
-done
-export PATH="$links:$PATH"
-
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 build="$work/build"
 mkdir -p "$build"
+# run_logged NAME COMMAND...: runs it with its output in NAME.log, whose
+# end is shown when it fails.
+run_logged() {
+    local name=$1
+    shift
+    "$@" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log" >&2; return 1; }
+}
 # The stamp is written last: a build that stopped half-way is redone.
 rm -rf "$prefix"
-(
-    cd "$build"
-    "$source_dir/configure" -prefix "$prefix" "${configure_options[@]}" >"$work/configure.log" 2>&1 \
-        || { tail -n 40 "$work/configure.log" >&2; exit 1; }
-    make -j"$jobs" >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
-    make install >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; exit 1; }
-) || fail "the Qt build failed (logs above)"
+if [ "$major" = 5 ]; then
+    # The posix-thread compilers (std::thread needs them) under the plain
+    # names that CROSS_COMPILE gives, without touching the machine's
+    # alternatives.
+    links="$work/bin"
+    mkdir -p "$links"
+    for tool in g++ gcc c++; do
+        ln -s "$(command -v "$target-${tool/c++/g++}-posix")" "$links/$target-$tool"
+    done
+    export PATH="$links:$PATH"
+    (cd "$build" && run_logged configure "$source_dir/configure" -prefix "$prefix" "${configure_options[@]}" \
+        && run_logged make make -j"$jobs" && run_logged install make install) \
+        || fail "the Qt build failed (logs above)"
+else
+    printf '%s\n' "$toolchain_text" >"$work/toolchain.cmake"
+    { run_logged configure cmake -S "$source_dir" -B "$build" "${configure_options[@]}" \
+        "-DCMAKE_TOOLCHAIN_FILE=$work/toolchain.cmake" "-DCMAKE_INSTALL_PREFIX=$prefix" \
+        && run_logged build cmake --build "$build" --parallel "$jobs" \
+        && run_logged install cmake --install "$build"; } \
+        || fail "the Qt build failed (logs above)"
+fi
 
 touch "$stamp"
 say "Qt $source_version for $target is in $prefix"

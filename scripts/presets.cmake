@@ -13,8 +13,8 @@
 #       the Debian packages the kind needs, from the "packages" lists in the
 #       vendor field of its configure preset and of every preset it inherits
 #   cmake -DQUERY=prepare -DKIND=<kind> -P scripts/presets.cmake
-#       VARIABLE=script lines: before configuring, set VARIABLE to what the
-#       script prints (the Windows kind's Qt)
+#       VARIABLE=script [word...] lines: before configuring, set VARIABLE to
+#       what the script, given those words, prints (the Windows kinds' Qt)
 #   cmake -DQUERY=abi-baseline -DKIND=<kind> -P scripts/presets.cmake
 #       "yes" when the kind writes an ABI baseline (abiBaseline), else "no"
 

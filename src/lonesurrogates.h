@@ -26,29 +26,41 @@ namespace {
 constexpr bool isHighSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
 constexpr bool isLowSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
 
-// Text is looked at a block of 128 units at a time, without a branch per
-// unit.
-constexpr qsizetype blockUnits = 128;
+// Text is looked at in groups of 8 units, and longer text in blocks of 16
+// groups, without a branch per unit. Each group is checked together with
+// the unit after it.
+constexpr int groupUnits = 8;
+constexpr int blockUnits = 16 * groupUnits;
 
-// Whether one of the 128 units from `units` on is a high surrogate where the
-// unit after it is no low one, or the other way round. Kept out of line:
-// only blocks with a unit from U+8000 up need it, and the scan of the others
-// stays lean.
 #if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
-// SSE2 is part of x86-64: 8 units a vector.
-Q_NEVER_INLINE bool blockHasUnpairedSurrogate(const char16_t *units)
+// SSE2 is part of x86-64: a group is a vector.
+inline __m128i loadGroup(const char16_t *units)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+}
+
+// Where in the group a high surrogate is followed by no low one, or a low
+// surrogate follows no high one: all ones in those lanes.
+inline __m128i unpairedInGroup(const char16_t *units)
 {
     const __m128i surrogateBits = _mm_set1_epi16(short(0xFC00));
-    const __m128i high = _mm_set1_epi16(short(0xD800));
-    const __m128i low = _mm_set1_epi16(short(0xDC00));
-    __m128i found = _mm_setzero_si128();
-    for (int at = 0; at < blockUnits; at += 8) {
-        const __m128i unit = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at + 1));
-        const __m128i isHigh = _mm_cmpeq_epi16(_mm_and_si128(unit, surrogateBits), high);
-        const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(next, surrogateBits), low);
-        found = _mm_or_si128(found, _mm_xor_si128(isHigh, nextIsLow));
-    }
+    const __m128i isHigh = _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units), surrogateBits), _mm_set1_epi16(short(0xD800)));
+    const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units + 1), surrogateBits), _mm_set1_epi16(short(0xDC00)));
+    return _mm_xor_si128(isHigh, nextIsLow);
+}
+
+bool groupHasUnpairedSurrogate(const char16_t *units)
+{
+    return _mm_movemask_epi8(unpairedInGroup(units)) != 0;
+}
+
+// Kept out of line: only blocks with a unit from U+8000 up need it, and the
+// scan of the others stays lean.
+Q_NEVER_INLINE bool blockHasUnpairedSurrogate(const char16_t *units)
+{
+    __m128i found = unpairedInGroup(units);
+    for (int at = groupUnits; at < blockUnits; at += groupUnits)
+        found = _mm_or_si128(found, unpairedInGroup(units + at));
     return _mm_movemask_epi8(found) != 0;
 }
 
@@ -56,7 +68,7 @@ Q_NEVER_INLINE bool blockHasUnpairedSurrogate(const char16_t *units)
 // where none is, the block holds no surrogate.
 bool blockMayHoldSurrogates(const char16_t *units)
 {
-    const auto load = [units](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at)); };
+    const auto load = [units](int at) { return loadGroup(units + at); };
     const __m128i any = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_or_si128(load(0), load(8)), _mm_or_si128(load(16), load(24))),
                          _mm_or_si128(_mm_or_si128(load(32), load(40)), _mm_or_si128(load(48), load(56)))),
@@ -70,12 +82,23 @@ bool blockMayHoldSurrogates(const char16_t *units)
 #else
 // Loops of a fixed length in 16-bit lanes, which compilers turn into vector
 // code where they can.
-Q_NEVER_INLINE bool blockHasUnpairedSurrogate(const char16_t *units)
+template <int Units>
+bool unitsHaveUnpairedSurrogate(const char16_t *units)
 {
     char16_t found = 0;
-    for (int at = 0; at < blockUnits; ++at)
+    for (int at = 0; at < Units; ++at)
         found |= char16_t(isHighSurrogate(units[at]) != isLowSurrogate(units[at + 1]));
     return found != 0;
+}
+
+bool groupHasUnpairedSurrogate(const char16_t *units)
+{
+    return unitsHaveUnpairedSurrogate<groupUnits>(units);
+}
+
+Q_NEVER_INLINE bool blockHasUnpairedSurrogate(const char16_t *units)
+{
+    return unitsHaveUnpairedSurrogate<blockUnits>(units);
 }
 
 bool blockMayHoldSurrogates(const char16_t *units)
@@ -90,8 +113,8 @@ bool blockMayHoldSurrogates(const char16_t *units)
 // Whether text holds a surrogate that is not half of a pair. Text is
 // well-formed exactly when each unit but the last is a high surrogate just
 // when the unit after it is a low one, the first unit is no low surrogate
-// and the last no high one. Every unit is looked at once, a block at a
-// time; the last block overlaps the one before it.
+// and the last no high one. Every unit is looked at once, a block or, in
+// short text, a group at a time; the last one overlaps the one before it.
 bool hasLoneSurrogate(QStringView text)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
@@ -100,22 +123,28 @@ bool hasLoneSurrogate(QStringView text)
         return false;
     if (isLowSurrogate(units[0]) || isHighSurrogate(units[size - 1]))
         return true;
-    if (size <= blockUnits) {
-        for (qsizetype i = 0; i + 1 < size; ++i) {
-            if (isHighSurrogate(units[i]) != isLowSurrogate(units[i + 1]))
+    if (size > blockUnits) {
+        const auto blockHasLoneSurrogate = [](const char16_t *block) {
+            return blockMayHoldSurrogates(block) && blockHasUnpairedSurrogate(block);
+        };
+        for (qsizetype i = 0; i + blockUnits < size; i += blockUnits) {
+            if (blockHasLoneSurrogate(units + i))
                 return true;
         }
-        return false;
+        return blockHasLoneSurrogate(units + size - 1 - blockUnits);
     }
-    // Each block is checked with the unit after it.
-    const auto blockHasLoneSurrogate = [](const char16_t *block) {
-        return blockMayHoldSurrogates(block) && blockHasUnpairedSurrogate(block);
-    };
-    for (qsizetype i = 0; i + blockUnits < size; i += blockUnits) {
-        if (blockHasLoneSurrogate(units + i))
+    if (size > groupUnits) {
+        for (qsizetype i = 0; i + groupUnits < size; i += groupUnits) {
+            if (groupHasUnpairedSurrogate(units + i))
+                return true;
+        }
+        return groupHasUnpairedSurrogate(units + size - 1 - groupUnits);
+    }
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        if (isHighSurrogate(units[i]) != isLowSurrogate(units[i + 1]))
             return true;
     }
-    return blockHasLoneSurrogate(units + size - 1 - blockUnits);
+    return false;
 }
 
 // A copy of text with each unpaired surrogate replaced by '?'.

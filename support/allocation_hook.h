@@ -4,14 +4,17 @@
 
 // One replacement of malloc, calloc, realloc and free for the executables
 // that watch the heap (the allocation failure test, the benchmarks' counter).
-// The replacements forward to glibc's own allocator and report each call to
-// the observer set at the time, if any; Qt allocates with malloc and realloc
-// and libstdc++'s operator new with malloc, so an observer sees the
+// The replacements forward to the C runtime's own allocator and report each
+// call to the observer set at the time, if any; Qt allocates with malloc and
+// realloc and libstdc++'s operator new with malloc, so an observer sees the
 // library's, Qt's and the standard library's allocations alike.
 //
 // Link the target lanyardargs_allocation_hook into an executable, not a
-// library. It exists for glibc on Linux only, and not in builds with a
-// sanitizer that replaces the same functions (LANYARDARGS_ALLOCATOR_REPLACED).
+// library. It exists for glibc on Linux (allocation_hook.cpp, which replaces
+// the functions) and on Windows (allocation_hook_windows.cpp, which points
+// the import tables of the program's own DLLs at its replacements), and not
+// in builds with a sanitizer that replaces the same functions
+// (LANYARDARGS_ALLOCATOR_REPLACED).
 
 #ifndef LANYARDARGS_SUPPORT_ALLOCATION_HOOK_H
 #define LANYARDARGS_SUPPORT_ALLOCATION_HOOK_H
@@ -22,7 +25,8 @@ namespace AllocationHook {
 
 // What an executable does with the heap's calls. The functions run inside
 // malloc and free: they must not allocate, nor throw. Sizes are what
-// malloc_usable_size() gives, which counts the slack glibc adds.
+// malloc_usable_size() (glibc) or _msize() (Windows) gives, which counts the
+// slack the allocator adds.
 class Observer
 {
 public:

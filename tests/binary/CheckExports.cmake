@@ -6,12 +6,15 @@
 # the expected ones.
 #
 #   cmake -DMODE=nm|objdump|dumpbin -DTOOL=<program> -DLIBRARY=<file>
-#         -DEXPECTED=<symbol;symbol...> [-DTOOL_OUTPUT=<file>] -P CheckExports.cmake
+#         -DEXPECTED=<symbol;symbol...> [-DVERSION_NODE=<node>] [-DTOOL_OUTPUT=<file>]
+#         -P CheckExports.cmake
 #
 # TOOL_OUTPUT: read the tool's output from that file instead of running it
 # (the parser's own test, on output kept from each tool version).
 #
-# nm:      ELF, `nm -D --defined-only`
+# nm:      ELF, `nm -D --defined-only`; with VERSION_NODE, each symbol must be
+#          defined in that version (name@@node), and the node itself is
+#          the one other entry
 # objdump: PE from MinGW, the export table of `objdump -p`
 # dumpbin: PE from MSVC, `dumpbin /exports`
 
@@ -89,6 +92,12 @@ endforeach()
 list(SORT actual)
 list(REMOVE_DUPLICATES actual)
 set(expected ${EXPECTED})
+if(MODE STREQUAL "nm" AND VERSION_NODE)
+    list(TRANSFORM expected APPEND "@@${VERSION_NODE}")
+    list(APPEND expected "${VERSION_NODE}")
+    # GNU nm shows the node's own symbol as NODE, llvm-nm as NODE@@NODE.
+    list(TRANSFORM actual REPLACE "^${VERSION_NODE}@@${VERSION_NODE}$" "${VERSION_NODE}")
+endif()
 list(SORT expected)
 
 if(NOT actual STREQUAL expected)

@@ -5,7 +5,10 @@
 # Checks the hardening of a built shared library from its headers.
 #
 #   cmake -DFORMAT=ELF -DTOOL=<readelf> -DLIBRARY=<file> -P CheckHardening.cmake
-#   cmake -DFORMAT=PE -DTOOL=<objdump> -DLIBRARY=<file> -P CheckHardening.cmake
+#   cmake -DFORMAT=PE -DTOOL=<objdump> -DLIBRARY=<file> [-DPE_FLAGS=<flag;flag...>] -P CheckHardening.cmake
+#
+# PE_FLAGS: the DllCharacteristics flags that must be set (DYNAMIC_BASE and
+# NX_COMPAT when not given).
 
 if(FORMAT STREQUAL "ELF")
     set(command "${TOOL}" -W -l -d --dyn-syms "${LIBRARY}")
@@ -36,7 +39,10 @@ if(FORMAT STREQUAL "ELF")
     endif()
 else()
     # objdump lists the DllCharacteristics flags by name, one a line.
-    foreach(flag DYNAMIC_BASE NX_COMPAT)
+    if(NOT PE_FLAGS)
+        set(PE_FLAGS DYNAMIC_BASE NX_COMPAT)
+    endif()
+    foreach(flag IN LISTS PE_FLAGS)
         if(NOT headers MATCHES "\n[ \t]+${flag}\n")
             list(APPEND problems "no ${flag} in DllCharacteristics")
         endif()

@@ -20,9 +20,23 @@
 #                          a build folder with one is refused at configure time
 #   coinstall              both flavours in one prefix (-DBUILD=<this build>
 #                          -DLIBDIR=<lib>): no shared file; programs of each Qt
-#                          build against it (CMake package, pkg-config) and run
+#                          build against it (CMake package, pkg-config) and run;
+#                          a host of each flavour that loads a plug-in of the
+#                          other, with RTLD_LOCAL and RTLD_GLOBAL: each caller
+#                          reaches its own library
 #   fetchcontent           under FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
 #                          takes version 1 and refuses version 2
+#   one_config_built       a Ninja Multi-Config tree with only Debug built:
+#                          its install tests and system_prefix pass in Debug
+#                          (-DCONFIG=<configuration> is the one this build's
+#                          trials install)
+#   qt_parent              a Qt 6 parent that takes the tree in and names no
+#                          flavour gets Qt 6 when it found Qt 6 first, and is
+#                          told to set LANYARDARGS_QT_MAJOR_VERSION otherwise;
+#                          its own set() of it and the cache agree
+#   build_testing          -DBUILD_TESTING=OFF leaves the tests out, in a new
+#                          build tree and in one that had them, ON brings them
+#                          back, and LANYARDARGS_BUILD_TESTS follows
 #   debian_flags           build type None with Debian's flags (dpkg-buildflags,
 #                          CPPFLAGS' _FORTIFY_SOURCE=2 included) and a later
 #                          _FORTIFY_SOURCE=3: the ABI gate is there and level 3
@@ -33,7 +47,8 @@
 #                          its own names
 #   mixed_flavours         a project that uses the other Qt (-DOTHER_QT=<major>)
 #                          is refused by the package, which names the Qt it
-#                          was built for; skipped where that Qt is missing
+#                          was built for, also when it finds that Qt only
+#                          after the package; skipped where that Qt is missing
 
 cmake_policy(VERSION 3.22)
 
@@ -73,6 +88,12 @@ if(GENERATOR STREQUAL "Ninja Multi-Config")
     set(GENERATOR Ninja)
 endif()
 
+# --config of this build's configuration, for the trials that install it.
+set(this_config)
+if(CONFIG)
+    set(this_config --config "${CONFIG}")
+endif()
+
 file(REMOVE_RECURSE "${WORK}")
 set(quiet -DLANYARDARGS_BUILD_TESTS=OFF -DLANYARDARGS_BUILD_EXAMPLES=OFF)
 
@@ -105,7 +126,8 @@ elseif(TRIAL STREQUAL "system_prefix")
     # flags hold no system folder, which would come before the folders of a
     # Qt of the user's choice.
     set(ENV{DESTDIR} "${WORK}/stage")
-    run("installing into /usr" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix /usr --component Development)
+    run("installing into /usr" "${CMAKE_COMMAND}" --install "${BUILD}" ${this_config} --prefix /usr
+        --component Development)
     unset(ENV{DESTDIR})
     file(GLOB pc_folder "${WORK}/stage/usr/lib*/pkgconfig" "${WORK}/stage/usr/lib*/*/pkgconfig")
     pc_flags(flags "${pc_folder}")
@@ -184,9 +206,14 @@ elseif(TRIAL STREQUAL "coinstall")
         if(tree STREQUAL "this")
             set(build "${BUILD}")
         endif()
-        run("installing ${build}" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/alone-${tree}")
+        set(config ${this_config})
+        if(tree STREQUAL "other")
+            set(config)
+        endif()
+        run("installing ${build}" "${CMAKE_COMMAND}" --install "${build}" ${config} --prefix "${WORK}/alone-${tree}")
         file(GLOB_RECURSE files_${tree} RELATIVE "${WORK}/alone-${tree}" "${WORK}/alone-${tree}/*")
-        run("installing ${build} beside the other" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/both")
+        run("installing ${build} beside the other" "${CMAKE_COMMAND}" --install "${build}" ${config}
+            --prefix "${WORK}/both")
     endforeach()
     set(shared ${files_this})
     foreach(file IN LISTS files_this)
@@ -217,18 +244,131 @@ elseif(TRIAL STREQUAL "coinstall")
             "${TESTS}/consumer/consumer.cpp" -o "${WORK}/pc-${package}" ${flags})
         run("running the ${package} consumer built with pkg-config" "${WORK}/pc-${package}")
     endforeach()
+
+    # Both flavours in one process: a host linked with one loads a plug-in
+    # built on the other, as a host of the Lanyard component does. Both
+    # libraries define the text function under the same name; each caller
+    # must reach its own library, whichever was loaded first, with the
+    # plug-in's libraries kept local to it or made global.
+    foreach(order "LanyardArgsQt6;LanyardArgs" "LanyardArgs;LanyardArgsQt6")
+        list(GET order 0 host)
+        list(GET order 1 plugin)
+        foreach(part host plugin)
+            execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ${${part}} OUTPUT_VARIABLE flags_${part}
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+            separate_arguments(flags_${part} UNIX_COMMAND "${flags_${part}}")
+        endforeach()
+        # Hidden visibility, as Qt's own plug-ins are built: the inline
+        # functions of the plug-in's Qt stay its own (on i386 Qt 5's and
+        # Qt 6's QString::fromUtf16(const char16_t *, int) share a name).
+        run("building a ${plugin} plug-in" "${compiler}" ${cxx_flags} -shared -fPIC -fvisibility=hidden
+            -fvisibility-inlines-hidden "${TESTS}/oneprocess/plugin.cpp" -o "${WORK}/plugin-${plugin}.so" ${flags_plugin})
+        run("building a ${host} host" "${compiler}" ${cxx_flags} "${TESTS}/oneprocess/host.cpp"
+            -o "${WORK}/host-${host}" ${flags_host} -ldl)
+        foreach(mode local global)
+            execute_process(COMMAND "${WORK}/host-${host}" "${WORK}/plugin-${plugin}.so" ${mode}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+            message(STATUS "${host} host, ${plugin} plug-in (${mode}):\n${out}${err}")
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR "a ${host} host with a ${plugin} plug-in (${mode}): the callers do not "
+                    "each reach their own library (${result})")
+            endif()
+        endforeach()
+    endforeach()
 elseif(TRIAL STREQUAL "fetchcontent")
     # Taken in with FetchContent's OVERRIDE_FIND_PACKAGE, find_package()
-    # still checks the version.
-    foreach(check "1;ok" "2;fails")
-        list(GET check 0 version)
-        list(GET check 1 expect)
-        configure(out ${expect} -S "${TESTS}/fetchcontent" -B "${WORK}/asks-${version}"
-            "-DLANYARDARGS_SOURCE_DIR=${SOURCE}" -DFETCH_PACKAGE=${PACKAGE} -DFETCH_VERSION=${version})
-        if(expect STREQUAL "ok" AND NOT out MATCHES "found ${PACKAGE} version [0-9]")
-            message(FATAL_ERROR "find_package(${PACKAGE} 1) gave no version:\n${out}")
-        elseif(expect STREQUAL "fails" AND NOT out MATCHES "version")
-            message(FATAL_ERROR "find_package(${PACKAGE} 2) failed for another reason:\n${out}")
+    # still checks the version, under the flavour's name and under the name
+    # LanyardArgs (the Qt 6 flavour too).
+    set(names ${PACKAGE} LanyardArgs)
+    list(REMOVE_DUPLICATES names)
+    foreach(name IN LISTS names)
+        foreach(check "1;ok" "2;fails")
+            list(GET check 0 version)
+            list(GET check 1 expect)
+            configure(out ${expect} -S "${TESTS}/fetchcontent" -B "${WORK}/${name}-asks-${version}"
+                "-DLANYARDARGS_SOURCE_DIR=${SOURCE}" -DFETCH_PACKAGE=${name} -DFETCH_VERSION=${version})
+            if(expect STREQUAL "ok" AND NOT out MATCHES "found ${name} version [0-9]")
+                message(FATAL_ERROR "find_package(${name} 1) gave no version:\n${out}")
+            elseif(expect STREQUAL "fails" AND NOT out MATCHES "version")
+                message(FATAL_ERROR "find_package(${name} 2) failed for another reason:\n${out}")
+            endif()
+        endforeach()
+    endforeach()
+elseif(TRIAL STREQUAL "one_config_built")
+    # A Ninja Multi-Config tree with only Debug built: the tests of that
+    # configuration that install this build install Debug, the one there is.
+    set(build "${WORK}/build")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -G "Ninja Multi-Config" -C "${SETTINGS}" -S "${SOURCE}" -B "${build}"
+            -DLANYARDARGS_BUILD_TESTS=ON -DLANYARDARGS_BUILD_EXAMPLES=OFF
+        OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "configuring with Ninja Multi-Config failed:\n${out}${err}")
+    endif()
+    run("building Debug alone" "${CMAKE_COMMAND}" --build "${build}" --config Debug --target LanyardArgs)
+    run("the Debug tests that install the build" "${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -C Debug
+        -R "^(install_clean|install|trial_system_prefix)$" --output-on-failure --no-tests=error)
+elseif(TRIAL STREQUAL "qt_parent")
+    # A Qt 6 parent that names no flavour: LanyardArgs follows the parent's
+    # Qt when the parent has found it first, and otherwise says what to set,
+    # by name, before Qt's own error. A parent's own variable and the cache
+    # agree.
+    file(STRINGS "${SETTINGS}" settings REGEX "^set\\(LANYARDARGS_QT_MAJOR_VERSION " ENCODING UTF-8)
+    file(READ "${SETTINGS}" all)
+    string(REPLACE "${settings}\n" "" all "${all}")
+    set(SETTINGS "${WORK}/settings.cmake")
+    file(WRITE "${SETTINGS}" "${all}")
+    # cached(<build> <expected>): the cache's LANYARDARGS_QT_MAJOR_VERSION.
+    function(cached build expected)
+        file(STRINGS "${build}/CMakeCache.txt" line REGEX "^LANYARDARGS_QT_MAJOR_VERSION:")
+        if(NOT line STREQUAL "LANYARDARGS_QT_MAJOR_VERSION:STRING=${expected}")
+            message(FATAL_ERROR "${build}: the cache holds '${line}', not ${expected}")
+        endif()
+    endfunction()
+    foreach(case "qt_first;;ok" "lanyardargs_first;;fails" "lanyardargs_first;6;ok")
+        list(POP_FRONT case order sets expect)
+        set(build "${WORK}/${order}${sets}")
+        configure(out ${expect} -S "${TESTS}/qtparent" -B "${build}" "-DLANYARDARGS_SOURCE_DIR=${SOURCE}"
+            -DPARENT_ORDER=${order} -DPARENT_SETS=${sets})
+        if(out MATCHES "Could not find a package configuration file provided by \"Qt6\"")
+            message(STATUS "SKIPPED: Qt 6 is not installed")
+            return()
+        endif()
+        if(expect STREQUAL "fails")
+            # CMake wraps the message's lines.
+            string(REGEX REPLACE "[ \n]+" " " out "${out}")
+            if(NOT out MATCHES "links it with Qt6::Core: set LANYARDARGS_QT_MAJOR_VERSION to 6"
+                    OR out MATCHES "INTERFACE_QT_MAJOR_VERSION")
+                message(FATAL_ERROR "a Qt 6 parent that takes LanyardArgs in before Qt 6 is not told what to set:\n${out}")
+            endif()
+            continue()
+        endif()
+        if(NOT out MATCHES "taken in as Kestrio::LanyardArgsQt6, for Qt 6")
+            message(FATAL_ERROR "a Qt 6 parent (${order}, sets '${sets}') does not get the Qt 6 flavour:\n${out}")
+        endif()
+        cached("${build}" 6)
+        run("building the Qt 6 parent" "${CMAKE_COMMAND}" --build "${build}")
+        run("running the Qt 6 parent's program" "${build}/app")
+    endforeach()
+elseif(TRIAL STREQUAL "build_testing")
+    # CTest's BUILD_TESTING switches the tests off, in a new build tree and
+    # in one that had them, and on again; LANYARDARGS_BUILD_TESTS follows it.
+    # Whether the tests are built is read from the build's targets.
+    foreach(step "off;OFF" "on;ON" "on;OFF" "on;ON")
+        list(POP_FRONT step tree value)
+        set(build "${WORK}/${tree}")
+        configure(out ok -S "${SOURCE}" -B "${build}" -DLANYARDARGS_BUILD_EXAMPLES=OFF -DBUILD_TESTING=${value})
+        if(out MATCHES "Manually-specified variables were not used")
+            message(FATAL_ERROR "BUILD_TESTING=${value} is not used:\n${out}")
+        endif()
+        file(STRINGS "${build}/CMakeCache.txt" line REGEX "^LANYARDARGS_BUILD_TESTS:")
+        if(NOT line STREQUAL "LANYARDARGS_BUILD_TESTS:BOOL=${value}")
+            message(FATAL_ERROR "after BUILD_TESTING=${value} the cache holds '${line}'")
+        endif()
+        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --target help OUTPUT_VARIABLE targets)
+        if(value AND NOT targets MATCHES "tst_argtostring")
+            message(FATAL_ERROR "BUILD_TESTING=ON, but there is no test to build:\n${targets}")
+        elseif(NOT value AND targets MATCHES "tst_argtostring")
+            message(FATAL_ERROR "BUILD_TESTING=OFF, but the tests are built:\n${targets}")
         endif()
     endforeach()
 elseif(TRIAL STREQUAL "debian_flags")
@@ -301,6 +441,14 @@ elseif(TRIAL STREQUAL "mixed_flavours")
     endif()
     if(NOT out MATCHES "${PACKAGE} is built for Qt [56], but this project uses Qt ${OTHER_QT}")
         message(FATAL_ERROR "the package does not refuse a Qt ${OTHER_QT} project:\n${out}")
+    endif()
+    # The other Qt found after the package, and linked into the same
+    # program: the package says what to use, before Qt's own error.
+    configure(out fails -S "${TESTS}/consumer" -B "${WORK}/later" -DCONSUMER_LATER_QT=${OTHER_QT})
+    string(REGEX REPLACE "[ \n]+" " " out "${out}")
+    if(NOT out MATCHES "${PACKAGE} is built for Qt [56], but consumer links Kestrio::${PACKAGE} with Qt${OTHER_QT}::Core: use find_package"
+            OR out MATCHES "INTERFACE_QT_MAJOR_VERSION")
+        message(FATAL_ERROR "a project that finds Qt ${OTHER_QT} after the package is not told what to use:\n${out}")
     endif()
 elseif(TRIAL STREQUAL "parent_project")
     # Static libraries asked for: LanyardArgs says it stays shared. A test

@@ -3,20 +3,14 @@
 # SPDX-License-Identifier: MIT
 
 # Writes the ABI baseline of the built library, with no path of this
-# machine in it. A baseline that abidiff finds no difference against is
-# left as it is: abidw's text also depends on where the tree was built (the
-# order of its entries, for one), while the ABI does not.
+# machine in it. A baseline that abidiff finds no difference against, in
+# either direction, is left as it is: abidw's text also depends on where the
+# tree was built (the order of its entries, for one), while the ABI does
+# not. Both directions, because abidiff takes a change that old callers
+# survive for no change: symbol versions given to exports that had none.
 #
 #   cmake -DABIDW=<abidw> -DABIDIFF=<abidiff> -DLIBRARY=<library>
 #         -DSOURCE=<project folder> -DBASELINE=<abi/....abi> -P WriteAbiBaseline.cmake
-
-if(EXISTS "${BASELINE}")
-    execute_process(COMMAND "${ABIDIFF}" "${BASELINE}" "${LIBRARY}" OUTPUT_QUIET RESULT_VARIABLE result)
-    if(result EQUAL 0)
-        message(STATUS "The ABI baseline ${BASELINE} is unchanged: abidiff finds no difference")
-        return()
-    endif()
-endif()
 
 set(written "${BASELINE}.new")
 execute_process(COMMAND "${ABIDW}" --no-show-locs --no-corpus-path --no-comp-dir-path
@@ -25,6 +19,16 @@ execute_process(COMMAND "${ABIDW}" --no-show-locs --no-corpus-path --no-comp-dir
 if(NOT result EQUAL 0)
     file(REMOVE "${written}")
     message(FATAL_ERROR "abidw failed (${result}) on ${LIBRARY}")
+endif()
+
+if(EXISTS "${BASELINE}")
+    execute_process(COMMAND "${ABIDIFF}" "${BASELINE}" "${written}" OUTPUT_QUIET RESULT_VARIABLE forward)
+    execute_process(COMMAND "${ABIDIFF}" "${written}" "${BASELINE}" OUTPUT_QUIET RESULT_VARIABLE backward)
+    if(forward EQUAL 0 AND backward EQUAL 0)
+        file(REMOVE "${written}")
+        message(STATUS "The ABI baseline ${BASELINE} is unchanged: abidiff finds no difference")
+        return()
+    endif()
 endif()
 
 # The translation units' paths, relative to the project.

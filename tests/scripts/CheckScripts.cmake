@@ -2,16 +2,30 @@
 #
 # SPDX-License-Identifier: MIT
 
-# cmake -DCHECK=build_sh_words|ensure_packages_idle -DSOURCE=<project> -DWORK=<dir> -P CheckScripts.cmake
+# cmake -DCHECK=<check> -DSOURCE=<project> -DWORK=<dir> -P CheckScripts.cmake
 #
 # build_sh_words        every unknown verb, kind or option stops build.sh at
 #                       once with exit 2, names the word and shows the usage;
 #                       --help and -h show it and exit 0; the same for
-#                       scripts/debian-packages.sh, scripts/chroot.sh and
+#                       scripts/debian-packages.sh, scripts/mingw-qt.sh,
+#                       scripts/chroot.sh and
 #                       bench/run.sh
 # ensure_packages_idle  with every package installed, ensure-packages.sh runs
 #                       no apt-get (a stand-in that fails is first on PATH),
 #                       the native Qt also when the i386 one is installed
+# ensure_packages_locked
+#                       while another apt holds the package lists' lock or
+#                       dpkg's, ensure-packages.sh waits and tries again
+#                       (stand-ins for apt-get, dpkg-query, sleep and sudo)
+# example_alone         ./build.sh example, in a copy of the tree, asks for no
+#                       package but the build tools and Qt 5 (dpkg-query
+#                       reports the others missing, apt-get fails), then
+#                       builds and runs the example host
+# debian_rules          packaging/debian/rules in a folder whose path holds a
+#                       space installs each package's component into its own
+#                       debian/<package>, and runs the suite with as many
+#                       tests at once as DEB_BUILD_OPTIONS' parallel=N says
+#                       (stand-ins for cmake and dh_auto_test)
 
 cmake_policy(VERSION 3.22)
 
@@ -53,6 +67,17 @@ if(CHECK STREQUAL "build_sh_words")
     foreach(help -h --help)
         expect(0 "Builds LanyardArgs's Debian binary packages" "${debian}" ${help})
     endforeach()
+    # The Windows Qt's builder, before it downloads or builds anything.
+    set(mingw_qt "${SOURCE}/scripts/mingw-qt.sh")
+    foreach(case "'--bogus'|--bogus" "'7'|--qt;7" "'arm-w64-mingw32'|--target;arm-w64-mingw32"
+            "--target needs a value|--rebuild;--target" "Qt 6 has no 32-bit|--qt;6;--target;i686-w64-mingw32")
+        string(REPLACE "|" ";" case "${case}")
+        list(POP_FRONT case word)
+        expect(2 "mingw-qt: [^\n]*${word}.*Builds Qt Core and Qt Test" "${mingw_qt}" ${case})
+    endforeach()
+    foreach(help -h --help)
+        expect(0 "Builds Qt Core and Qt Test for Windows" "${mingw_qt}" ${help})
+    endforeach()
     # The benchmarks' runner, before it runs anything: its build folder is a
     # stand-in whose benchmark fails if it runs.
     set(run "${SOURCE}/bench/run.sh")
@@ -85,4 +110,135 @@ elseif(CHECK STREQUAL "ensure_packages_idle")
     endforeach()
     set(ENV{PATH} "${WORK}:$ENV{PATH}")
     expect(0 "^$" "${SOURCE}/scripts/ensure-packages.sh" cmake g++ qtbase5-dev)
+elseif(CHECK STREQUAL "ensure_packages_locked")
+    if(NOT EXISTS /usr/bin/dpkg-query)
+        message(STATUS "not a Debian system: nothing to check")
+        return()
+    endif()
+    # apt-get fails as apt does while another apt or dpkg holds a lock: its
+    # first update on the lists' lock, its first install on dpkg's. Then
+    # it installs the package, which dpkg-query reports from then on.
+    file(REMOVE_RECURSE "${WORK}")
+    set(bin "${WORK}/bin")
+    set(calls "${WORK}/apt-get.calls")
+    file(WRITE "${bin}/apt-get" [=[#!/bin/sh
+log=$(dirname "$0")/../apt-get.calls
+for word in "$@"; do
+    case "$word" in update | install) command=$word ;; esac
+done
+echo "$command: $*" >>"$log"
+if [ "$(grep -c "^$command:" "$log")" -eq 1 ]; then
+    case "$command" in
+        update) echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2 ;;
+        install) echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)" >&2 ;;
+    esac
+    exit 100
+fi
+[ "$command" = install ] && touch "$(dirname "$0")/../installed"
+exit 0
+]=])
+    file(WRITE "${bin}/dpkg-query" [=[#!/bin/sh
+[ -e "$(dirname "$0")/../installed" ] || exit 1
+echo "all installed"
+]=])
+    file(WRITE "${bin}/sleep" "#!/bin/sh\nexit 0\n")
+    file(WRITE "${bin}/sudo" "#!/bin/sh\nexec \"$@\"\n")
+    foreach(tool apt-get dpkg-query sleep sudo)
+        file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set(ENV{PATH} "${bin}:$ENV{PATH}")
+    set(ENV{TMPDIR} "${WORK}")
+    expect(0 "another apt or dpkg holds its lock" "${SOURCE}/scripts/ensure-packages.sh" lanyardargs-stand-in)
+    file(STRINGS "${calls}" lines)
+    list(TRANSFORM lines REPLACE ":.*" "")
+    if(NOT lines STREQUAL "update;update;install;install")
+        file(READ "${calls}" all)
+        message(FATAL_ERROR "apt-get was run as 'update, update, install, install' should be:
+${all}")
+    endif()
+elseif(CHECK STREQUAL "example_alone")
+    if(NOT EXISTS /usr/bin/dpkg-query)
+        message(STATUS "not a Debian system: nothing to check")
+        return()
+    endif()
+    file(REMOVE_RECURSE "${WORK}")
+    set(copy "${WORK}/tree")
+    foreach(part build.sh CMakeLists.txt CMakePresets.json cmake include src examples scripts)
+        file(COPY "${SOURCE}/${part}" DESTINATION "${copy}")
+    endforeach()
+    # What the example needs: build.sh's own tools and Qt 5. dpkg-query
+    # reports everything else missing; installing it would fail.
+    set(bin "${WORK}/bin")
+    file(WRITE "${bin}/dpkg-query" [=[#!/bin/sh
+for word in "$@"; do name=$word; done
+case "$name" in
+    cmake | ninja-build | make | g++ | pkg-config | qtbase5-dev) echo "all installed" ;;
+    *) echo "dpkg-query was asked about $name" >&2; exit 1 ;;
+esac
+]=])
+    foreach(tool apt-get sudo)
+        file(WRITE "${bin}/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
+    endforeach()
+    foreach(tool dpkg-query apt-get sudo)
+        file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set(ENV{PATH} "${bin}:$ENV{PATH}")
+    expect(0 "\n  bytes: 61 20 c3 a9 \\(4\\)\n" "${copy}/build.sh" example "a é")
+elseif(CHECK STREQUAL "debian_rules")
+    find_program(make NAMES make gmake)
+    if(NOT make)
+        message(STATUS "SKIPPED: no make to run debian/rules with")
+        return()
+    endif()
+    file(REMOVE_RECURSE "${WORK}")
+    set(tree "${WORK}/source tree")
+    set(bin "${WORK}/bin")
+    set(calls "${WORK}/calls")
+    file(MAKE_DIRECTORY "${tree}/debian")
+    file(COPY_FILE "${SOURCE}/packaging/debian/rules" "${tree}/debian/rules")
+    # Each records what it was given, where the real ones would build,
+    # install or test.
+    file(WRITE "${bin}/cmake" [=[#!/bin/sh
+echo "cmake DESTDIR=[$DESTDIR] $*" >>"$(dirname "$0")/../calls"
+]=])
+    file(WRITE "${bin}/dh_auto_test" [=[#!/bin/sh
+echo "dh_auto_test CTEST_PARALLEL_LEVEL=[$CTEST_PARALLEL_LEVEL] $*" >>"$(dirname "$0")/../calls"
+]=])
+    foreach(tool cmake dh_auto_test)
+        file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set(ENV{PATH} "${bin}:$ENV{PATH}")
+    unset(ENV{MAKEFLAGS})
+    unset(ENV{DESTDIR})
+    # expect_calls(<DEB_BUILD_OPTIONS> <target> <expected lines>...)
+    function(expect_calls options target)
+        file(REMOVE "${calls}")
+        set(ENV{DEB_BUILD_OPTIONS} "${options}")
+        expect(0 "" "${make}" -s -C "${tree}" -f debian/rules ${target})
+        file(STRINGS "${calls}" lines)
+        if(NOT lines STREQUAL ARGN)
+            list(JOIN lines "
+  " lines)
+            list(JOIN ARGN "
+  " wanted)
+            message(FATAL_ERROR "debian/rules ${target} with DEB_BUILD_OPTIONS='${options}' ran
+  ${lines}
+"
+                "instead of
+  ${wanted}")
+        endif()
+    endfunction()
+    set(lines)
+    foreach(install "5;Runtime;liblanyardargs1" "5;Development;liblanyardargs-dev"
+            "6;Runtime;liblanyardargsqt6-1" "6;Development;liblanyardargsqt6-dev")
+        list(POP_FRONT install major component package)
+        list(APPEND lines "cmake DESTDIR=[${tree}/debian/${package}] --install build-qt${major} --component ${component} --prefix /usr")
+    endforeach()
+    expect_calls("" override_dh_auto_install ${lines})
+    foreach(case "nostrip parallel=7 terse;7" "terse;1" ";1")
+        list(POP_FRONT case options jobs)
+        expect_calls("${options}" override_dh_auto_test
+            "dh_auto_test CTEST_PARALLEL_LEVEL=[${jobs}] --builddirectory=build-qt5"
+            "dh_auto_test CTEST_PARALLEL_LEVEL=[${jobs}] --builddirectory=build-qt6")
+    endforeach()
 endif()

@@ -134,6 +134,7 @@ class TestAllocFailure : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void text_data();
     void text();
     void list_data();
@@ -143,6 +144,23 @@ private:
     template <typename Argument>
     void failEachAllocationInTurn(const Argument &argument);
 };
+
+// The first exception that unwinds through a module can make the runtime
+// set up what it keeps for good: libgcc's DWARF unwinder on 32-bit Windows
+// sorts each module's table of frames then, on the heap. One failure at each
+// allocation of a text and of a list, unchecked, does that before any call
+// is checked; a leak of the library's would show again on every later call.
+void TestAllocFailure::initTestCase()
+{
+    const QString text(10, QChar(0x20AC));
+    const QStringList list{text, text};
+    const long textAllocations = callWithFailure(text, oracle(text), 0).allocations;
+    for (long k = 1; k <= textAllocations; ++k)
+        callWithFailure(text, oracle(text), k);
+    const long listAllocations = callWithFailure(list, oracle(list), 0).allocations;
+    for (long k = 1; k <= listAllocations; ++k)
+        callWithFailure(list, oracle(list), k);
+}
 
 template <typename Argument>
 void TestAllocFailure::failEachAllocationInTurn(const Argument &argument)

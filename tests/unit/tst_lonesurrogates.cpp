@@ -88,12 +88,13 @@ void TestLoneSurrogates::everyPlace_data()
     QTest::addColumn<QChar>("background");
     QTest::addColumn<int>("size");
 
-    // The scan looks at blocks of 128 units, each with the unit after it,
-    // the last block overlapping the one before; texts of at most 128 units
-    // unit by unit. Below U+8000 a block is passed over.
+    // The scan looks at blocks of 128 units, and texts of at most 128 units
+    // at groups of 8, each with the unit after it, the last overlapping the
+    // one before; texts of at most 8 units unit by unit. Below U+8000 a
+    // block is passed over.
     for (int scan = 0; scan < 2; ++scan) {
         for (const QChar background : {QChar(u'a'), QChar(0x8000)}) {
-            for (int size : {1, 2, 3, 64, 127, 128, 129, 130, 255, 256, 257, 258, 383, 384, 385, 400}) {
+            for (int size : {1, 2, 3, 8, 9, 10, 16, 17, 63, 64, 127, 128, 129, 130, 255, 256, 257, 258, 385, 400}) {
                 QTest::addRow("%s, %d units of U+%04x", scans[scan].name, size, background.unicode())
                     << scan << background << size;
             }
