@@ -93,7 +93,7 @@ finish() {
     local status=$?
     unmount_all
     if [ -n "$scratch" ]; then
-        rm -rf "$scratch"
+        rm -rf --one-file-system "$scratch"
     fi
     exit "$status"
 }
@@ -160,7 +160,9 @@ make_chroot() {
     script=/usr/share/debootstrap/scripts/$suite
     [ -e "$script" ] || script=/usr/share/debootstrap/scripts/sid
     echo "chroot.sh: making the $suite chroot in $target from $url (debootstrap, minbase)" >&2
-    rm -rf "$target"
+    # Never into a file system mounted there (a run killed outright on a
+    # machine without unshare leaves its mounts behind).
+    rm -rf --one-file-system "$target"
     mkdir -p "$target"
     debootstrap --variant=minbase --include=ca-certificates \
         --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
@@ -220,7 +222,7 @@ check_valid_until
 
 # Holding the lock, no other run uses a scratch folder: any there is left
 # from a run that was killed outright.
-rm -rf "$target"/root/lanyardargs.??????
+rm -rf --one-file-system "$target"/root/lanyardargs.??????
 scratch=$(mktemp -d "$target/root/lanyardargs.XXXXXX")
 inside=/root/${scratch##*/}/lanyardargs
 mkdir -p "$scratch/lanyardargs"
