@@ -20,6 +20,11 @@
 #   ./build.sh debian             build the Debian packages, check them with
 #                                 lintian, install them, build programs against
 #                                 them, and remove them again
+#   ./build.sh chroot SUITE VERB [WORD...]
+#                                 the same verb (test, bench or debian) in a
+#                                 minimal chroot of Debian 13 (SUITE trixie)
+#                                 or Debian testing (forky), made once and
+#                                 kept in the cache (scripts/chroot.sh)
 #   ./build.sh -h | --help        this text, and the kinds
 #
 # The kinds of test build are the workflow presets of CMakePresets.json that
@@ -98,26 +103,43 @@ case "$verb" in
         usage
         exit 0
         ;;
-    example | test | bench | abi-baseline | debian) ;;
+    example | test | bench | abi-baseline | debian | chroot) ;;
     "") refuse "no verb given" ;;
     *) refuse "unknown verb '$verb'" ;;
 esac
 
-# The words each verb takes are checked before anything is installed, but
-# for the kinds, which are read with cmake.
-case "$verb" in
-    test | abi-baseline)
-        [ $# -le 1 ] || refuse "$verb takes one kind, not '$*'" ;;
-    bench)
-        [ $# -le 1 ] || refuse "bench takes at most --quick, not '$*'"
-        case "${1:-}" in
-            "" | --quick) ;;
-            *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
-        esac
-        ;;
-    debian)
-        [ $# -eq 0 ] || refuse "debian takes no words, not '$*'" ;;
-esac
+# check_words VERB WORD...: the words VERB takes, checked before anything is
+# installed, but for the kinds, which are read with cmake.
+check_words() {
+    local verb=$1
+    shift
+    case "$verb" in
+        test | abi-baseline)
+            [ $# -le 1 ] || refuse "$verb takes one kind, not '$*'" ;;
+        bench)
+            [ $# -le 1 ] || refuse "bench takes at most --quick, not '$*'"
+            case "${1:-}" in
+                "" | --quick) ;;
+                *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
+            esac
+            ;;
+        debian)
+            [ $# -eq 0 ] || refuse "debian takes no words, not '$*'" ;;
+        chroot)
+            [ $# -ge 1 ] || refuse "chroot needs a suite: trixie or forky"
+            case "$1" in
+                trixie | forky) ;;
+                *) refuse "unknown suite '$1' (trixie or forky)" ;;
+            esac
+            [ $# -ge 2 ] || refuse "chroot $1 needs a verb: test, bench or debian"
+            case "$2" in
+                test | bench | debian) check_words "${@:2}" ;;
+                *) refuse "chroot takes the verbs test, bench and debian, not '$2'" ;;
+            esac
+            ;;
+    esac
+}
+check_words "$verb" "$@"
 
 ensure "${base_packages[@]}"
 
@@ -164,9 +186,21 @@ case "$verb" in
         prepare_and_ensure "$kind"
         cmake --preset "$kind"
         cmake --build --preset "$kind" --target lanyardargs_abi_baseline
-        git --no-pager diff --stat -- abi/ || true
+        if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+            git --no-pager diff --stat -- abi/ || true
+        fi
         ;;
     debian)
         scripts/debian-packages.sh
+        ;;
+    chroot)
+        suite=$1
+        shift
+        if [ "$1" = test ]; then
+            kind=${2:-default}
+            mapfile -t kinds < <(presets kinds)
+            check_kind "$kind" "runs tests" "${kinds[@]}"
+        fi
+        exec scripts/chroot.sh "$suite" -- ./build.sh "$@"
         ;;
 esac

@@ -21,6 +21,7 @@
 //       the calls' own.
 
 #include "allocation_counter.h"
+#include "utf8reference.h"
 
 #include <LanyardArgs.h>
 
@@ -114,6 +115,12 @@ std::string viaLibrary(const QString &text)
 std::string viaInlineQt(const QString &text)
 {
     return text.toStdString();
+}
+
+// What a conversion must give, from the independent encoder.
+std::string viaReferenceEncoder(const QString &text)
+{
+    return Utf8Reference::encode(text);
 }
 
 std::string viaIcu(const QString &text)
@@ -223,8 +230,12 @@ struct Family
 
 Family textFamily(const std::string &implementation, Converter<QString> convert, const std::string &mix)
 {
-    // The memcpy bound gives other bytes than the converters.
-    const Converter<QString> reference = convert == viaMemcpy ? nullptr : viaInlineQt;
+    // The memcpy bound gives other bytes than the converters. Qt's own
+    // encoders differ on unpaired surrogates (Qt 6.11 drops them), so Qt's
+    // inline expression is measured on them as it is.
+    Converter<QString> reference = viaReferenceEncoder;
+    if (convert == viaMemcpy || (convert == viaInlineQt && mix == "lone"))
+        reference = nullptr;
     const auto checked = std::make_shared<std::map<int64_t, Checked>>();
     Family family;
     family.name = "text/" + implementation + "/" + mix;

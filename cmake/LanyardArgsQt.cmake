@@ -8,7 +8,8 @@
 # installed into one prefix.
 #
 #   LANYARDARGS_QT_MAJOR_VERSION  5 (the default) or 6, a cache variable
-#   LANYARDARGS_QT_MIN_VERSION    the oldest Qt of that major the library builds with
+#   LANYARDARGS_QT_MIN_VERSION    the oldest Qt of that major the library is built
+#                                 and tested with (the README lists the versions)
 #   LANYARDARGS_QT                Qt5 or Qt6: the package and target prefix
 #   LANYARDARGS_NAME              LanyardArgs or LanyardArgsQt6: the library file,
 #                                 the CMake package, the imported target, the
@@ -41,11 +42,11 @@ endif()
 set_property(CACHE LANYARDARGS_QT_MAJOR_VERSION PROPERTY STRINGS 5 6)
 
 if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
-    set(LANYARDARGS_QT_MIN_VERSION 5.12)
+    set(LANYARDARGS_QT_MIN_VERSION 5.15)
     set(LANYARDARGS_NAME LanyardArgs)
     set(lanyardargs_qt_debian_package qtbase5-dev)
 elseif(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "6")
-    set(LANYARDARGS_QT_MIN_VERSION 6.2)
+    set(LANYARDARGS_QT_MIN_VERSION 6.4)
     set(LANYARDARGS_NAME LanyardArgsQt6)
     set(lanyardargs_qt_debian_package qt6-base-dev)
 else()

@@ -133,7 +133,9 @@ echo "$(find "$source_dir" -type f | wc -l) files in $source_dir"
 
 stage "installing what the build needs (only what is missing)"
 # g++, make, cmake and pkg-config for the consumers, whatever the build profile.
-"$root/scripts/ensure-packages.sh" dpkg-dev debhelper lintian g++ make cmake pkg-config
+# dpkg-buildpackage requires build-essential itself, beside the Build-Depends,
+# and a minimal system has none of it.
+"$root/scripts/ensure-packages.sh" build-essential dpkg-dev debhelper lintian g++ make cmake pkg-config
 if ! unmet=$(cd "$source_dir" && LC_ALL=C dpkg-checkbuilddeps 2>&1); then
     echo "$unmet"
     apt update

@@ -6,7 +6,11 @@
 # the expected ones.
 #
 #   cmake -DMODE=nm|objdump|dumpbin -DTOOL=<program> -DLIBRARY=<file>
-#         -DEXPECTED=<symbol;symbol...> [-DVERSION_NODE=<node>] -P CheckExports.cmake
+#         -DEXPECTED=<symbol;symbol...> [-DVERSION_NODE=<node>] [-DTOOL_OUTPUT=<file>]
+#         -P CheckExports.cmake
+#
+# TOOL_OUTPUT: read the tool's output from that file instead of running it
+# (the parser's own test, on output kept from each tool version).
 #
 # nm:      ELF, `nm -D --defined-only`; with VERSION_NODE, each symbol must be
 #          defined in that version (name@@node), and the node itself is
@@ -25,7 +29,10 @@ if(MODE STREQUAL "nm")
     set(line_regex "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
 elseif(MODE STREQUAL "objdump")
     set(command "${TOOL}" -p "${LIBRARY}")
-    set(line_regex "^[ \t]*\\[[ 0-9]+\\][ \t]+([^ \t]+)$")
+    # binutils up to 2.43: "\t[   0] name"; from 2.44 on each entry also
+    # gives its ordinal and hint: "\t[   0] +base[   1]  0000 name".
+    set(line_regex "^[ \t]*\\[[ 0-9]+\\](|[ \t]+\\+base\\[[ 0-9]+\\][ \t]+[0-9a-fA-F]+)[ \t]+([^ \t]+)$")
+    set(line_group 2)
 elseif(MODE STREQUAL "dumpbin")
     set(command "${TOOL}" /nologo /exports "${LIBRARY}")
     set(line_regex "^ +[0-9]+ +[0-9A-Fa-f]+ +[0-9A-Fa-f]+ +([^ ]+)")
@@ -33,11 +40,19 @@ else()
     message(FATAL_ERROR "unknown MODE '${MODE}'")
 endif()
 
-execute_process(COMMAND ${command}
-    OUTPUT_VARIABLE output
-    RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${command} failed: ${result}")
+if(NOT DEFINED line_group)
+    set(line_group 1)
+endif()
+
+if(DEFINED TOOL_OUTPUT)
+    file(READ "${TOOL_OUTPUT}" output)
+else()
+    execute_process(COMMAND ${command}
+        OUTPUT_VARIABLE output
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${command} failed: ${result}")
+    endif()
 endif()
 
 string(REPLACE "\n" ";" lines "${output}")
@@ -70,7 +85,7 @@ endif()
 set(actual)
 foreach(line IN LISTS lines)
     if(line MATCHES "${line_regex}")
-        list(APPEND actual "${CMAKE_MATCH_1}")
+        list(APPEND actual "${CMAKE_MATCH_${line_group}}")
     endif()
 endforeach()
 

@@ -390,7 +390,13 @@ elseif(TRIAL STREQUAL "debian_flags")
     execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" -N -R "^abi$"
         WORKING_DIRECTORY "${WORK}/none" OUTPUT_VARIABLE tests)
     if(NOT tests MATCHES "Test +#[0-9]+: abi\n")
-        message(FATAL_ERROR "no abi test in a None build with -g:\n${out}")
+        # The flags must not be what leaves it out; the compiler (Clang) or a
+        # libabigail without baselines may.
+        if(out MATCHES "the abi test is left out: ([^\n]*)" AND NOT CMAKE_MATCH_1 MATCHES "built without debug information")
+            message(STATUS "the abi test is left out for another reason than the flags: ${CMAKE_MATCH_1}")
+        else()
+            message(FATAL_ERROR "no abi test in a None build with -g:\n${out}")
+        endif()
     endif()
     # The level that counts is the last one the library's compile command sets.
     file(READ "${WORK}/none/compile_commands.json" commands)

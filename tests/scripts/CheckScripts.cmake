@@ -7,7 +7,8 @@
 # build_sh_words        every unknown verb, kind or option stops build.sh at
 #                       once with exit 2, names the word and shows the usage;
 #                       --help and -h show it and exit 0; the same for
-#                       scripts/debian-packages.sh, scripts/mingw-qt.sh and
+#                       scripts/debian-packages.sh, scripts/mingw-qt.sh,
+#                       scripts/chroot.sh and
 #                       bench/run.sh
 # ensure_packages_idle  with every package installed, ensure-packages.sh runs
 #                       no apt-get (a stand-in that fails is first on PATH),
@@ -39,7 +40,9 @@ endfunction()
 set(build "${SOURCE}/build.sh")
 if(CHECK STREQUAL "build_sh_words")
     foreach(words "frob" "test;bogus" "test;default;extra" "abi-baseline;bogus" "abi-baseline;clang"
-            "bench;--quik" "bench;--quick;extra" "debian;extra" "")
+            "bench;--quik" "bench;--quick;extra" "debian;extra" "chroot" "chroot;sid" "chroot;forky"
+            "chroot;forky;example" "chroot;forky;chroot" "chroot;trixie;test;bogus" "chroot;trixie;test;qt6;extra"
+            "chroot;forky;bench;--quik" "chroot;forky;debian;extra" "")
         set(word "no verb")
         if(words)
             list(GET words -1 word)
@@ -48,6 +51,14 @@ if(CHECK STREQUAL "build_sh_words")
     endforeach()
     foreach(help -h --help)
         expect(0 "Sets up a Debian 12 machine.*KIND: " "${build}" ${help})
+    endforeach()
+    # The chroots' script, before it makes or mounts anything.
+    set(chroot "${SOURCE}/scripts/chroot.sh")
+    expect(2 "chroot.sh: unknown suite 'sid'.*Runs a command on this checkout" "${chroot}" sid true)
+    expect(2 "chroot.sh: no suite given.*Runs a command on this checkout" "${chroot}")
+    expect(2 "chroot.sh: no command given for the trixie chroot" "${chroot}" trixie --)
+    foreach(help -h --help)
+        expect(0 "Runs a command on this checkout" "${chroot}" ${help})
     endforeach()
     # The Debian packages' script, before it copies or installs anything.
     set(debian "${SOURCE}/scripts/debian-packages.sh")

@@ -172,7 +172,10 @@ void TestAllocFailure::failEachAllocationInTurn(const Argument &argument)
     const Outcome clean = callWithFailure(argument, expected, 0);
     QVERIFY(clean.completed && clean.correct);
     QCOMPARE(clean.leaked, 0);
-    QVERIFY2(clean.allocations >= 2, "the input should need the heap more than once");
+    // Qt up to 6.10 converts into a QByteArray first and copies that into
+    // the std::string; Qt 6.11's QString::toStdString() writes the
+    // std::string directly, with a single allocation.
+    QVERIFY2(clean.allocations >= 1, "the input should need the heap");
 
     for (long k = 1; k <= clean.allocations; ++k) {
         const Outcome outcome = callWithFailure(argument, expected, k);

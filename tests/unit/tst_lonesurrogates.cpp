@@ -55,11 +55,11 @@ QString describe(const QString &text, QChar background)
     QStringList units;
     for (int i = 0; i < text.size(); ++i) {
         if (text.at(i) != background)
-            units << QStringLiteral("%1 at %2").arg(text.at(i).unicode(), 4, 16, QLatin1Char('0')).arg(i);
+            units << QStringLiteral("%1 at %2").arg(uint(text.at(i).unicode()), 4, 16, QLatin1Char('0')).arg(i);
     }
     return QStringLiteral("%1 units of U+%2 with %3")
         .arg(text.size())
-        .arg(background.unicode(), 4, 16, QLatin1Char('0'))
+        .arg(uint(background.unicode()), 4, 16, QLatin1Char('0'))
         .arg(units.isEmpty() ? QStringLiteral("nothing else") : units.join(QLatin1String(", ")));
 }
 
