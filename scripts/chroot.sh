@@ -226,19 +226,8 @@ rm -rf --one-file-system "$target"/root/lanyardargs.??????
 scratch=$(mktemp -d "$target/root/lanyardargs.XXXXXX")
 inside=/root/${scratch##*/}/lanyardargs
 mkdir -p "$scratch/lanyardargs"
-# The working tree as git sees it: tracked files that exist, and untracked
-# ones it does not ignore; not build/.
-if [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
-    (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' file; do
-            if [ -e "$file" ] || [ -L "$file" ]; then
-                printf '%s\0' "$file"
-            fi
-        done | grep -z -v -E '^build/' |
-        tar --null --no-recursion -T - -cf -) | tar -xf - -C "$scratch/lanyardargs"
-else
-    (cd "$root" && tar --exclude=./build --exclude=./.git -cf - .) | tar -xf - -C "$scratch/lanyardargs"
-fi
+# The working tree as git sees it, but build/.
+"$root/scripts/copy-tree.sh" "$root" "$scratch/lanyardargs" build
 
 echo "chroot.sh: $suite: running $* in $inside" >&2
 status=0

@@ -113,19 +113,8 @@ fi
 stage "copying the working tree to $work"
 rm -rf "$work"
 mkdir -p "$source_dir"
-# A git checkout of its own: not a tree that merely lies inside another one.
-if [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
-    # Tracked files that still exist, and untracked ones git does not ignore.
-    (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' file; do
-            if [ -e "$file" ] || [ -L "$file" ]; then
-                printf '%s\0' "$file"
-            fi
-        done | grep -z -v -E '^(build|debian)/' |
-        tar --null --no-recursion -T - -cf -) | tar -xf - -C "$source_dir"
-else
-    (cd "$root" && tar --exclude=./build --exclude=./debian --exclude=./.git -cf - .) | tar -xf - -C "$source_dir"
-fi
+# The working tree as git sees it, but build/ and debian/.
+"$root/scripts/copy-tree.sh" "$root" "$source_dir" build debian
 # The packaging as it was taken, also to compare the source package with.
 cp -a "$root/packaging/debian" "$work/packaging-debian"
 cp -a "$work/packaging-debian" "$source_dir/debian"
