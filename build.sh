@@ -4,7 +4,8 @@
 #
 # SPDX-License-Identifier: MIT
 
-# Sets up a Debian 12 machine for LanyardArgs, builds it and runs it.
+# Sets up a Debian machine (12, 13 or testing) for LanyardArgs, builds it and
+# runs it.
 #
 #   ./build.sh example [ARG...]   build and run the example host on ARGs
 #                                 (on sample arguments when none are given)

@@ -29,8 +29,8 @@ if(DEFINED LANYARDARGS_QT_MAJOR_VERSION)
     set(lanyardargs_qt_major "${LANYARDARGS_QT_MAJOR_VERSION}")
 elseif(NOT PROJECT_IS_TOP_LEVEL AND TARGET Qt6::Core AND NOT TARGET Qt5::Core)
     set(lanyardargs_qt_major 6)
-    message(STATUS "LanyardArgs: built for Qt 6, which the parent project uses "
-        "(set LANYARDARGS_QT_MAJOR_VERSION to choose)")
+    message(STATUS "LanyardArgs: built for Qt 6, which the parent project uses: "
+        "link Kestrio::LanyardArgsQt6 (set LANYARDARGS_QT_MAJOR_VERSION to choose)")
 else()
     set(lanyardargs_qt_major 5)
 endif()
