@@ -4,7 +4,9 @@
 
 // The cost of LanyardArgs' conversions beside what a caller could use
 // instead: the same Qt expression inline, ICU, utf8cpp, and a plain copy of
-// the UTF-16 bytes as the memory-bandwidth bound.
+// the UTF-16 bytes as the memory-bandwidth bound. A second copy of the inline
+// expression, placed elsewhere (inline_twin.cpp), measures against the first
+// what code placement alone changes.
 //
 // Names: text/<implementation>/<mix>/<code units>,
 //        list/<implementation>/<elements> (8-unit ASCII elements),
@@ -21,6 +23,7 @@
 //       the calls' own.
 
 #include "allocation_counter.h"
+#include "inline_twin.h"
 #include "utf8reference.h"
 
 #include <LanyardArgs.h>
@@ -232,10 +235,13 @@ Family textFamily(const std::string &implementation, Converter<QString> convert,
 {
     // The memcpy bound gives other bytes than the converters. Qt's own
     // encoders differ on unpaired surrogates (Qt 6.11 drops them), so Qt's
-    // inline expression is measured on them as it is.
+    // inline expression is measured on them as it is, and its twin must
+    // give what it gives.
     Converter<QString> reference = viaReferenceEncoder;
     if (convert == viaMemcpy || (convert == viaInlineQt && mix == "lone"))
         reference = nullptr;
+    else if (convert == viaInlineQtTwin && mix == "lone")
+        reference = viaInlineQt;
     const auto checked = std::make_shared<std::map<int64_t, Checked>>();
     Family family;
     family.name = "text/" + implementation + "/" + mix;
@@ -273,10 +279,11 @@ Family listFamily(const std::string &kind, const std::string &implementation, Co
 std::vector<Family> families()
 {
     const struct { const char *name; Converter<QString> convert; } textConverters[] = {
-        {"library", viaLibrary}, {"inline_qt", viaInlineQt}, {"icu", viaIcu},
+        {"library", viaLibrary}, {"inline_qt", viaInlineQt}, {"inline_qt_twin", viaInlineQtTwin}, {"icu", viaIcu},
         {"utf8cpp", viaUtf8cpp}, {"memcpy", viaMemcpy}};
     const struct { const char *name; Converter<QStringList> convert; } listConverters[] = {
-        {"library", listViaLibrary}, {"inline_qt", listViaInlineQt}, {"loop", listViaLoop}};
+        {"library", listViaLibrary}, {"inline_qt", listViaInlineQt}, {"inline_qt_twin", listViaInlineQtTwin},
+        {"loop", listViaLoop}};
 
     std::vector<Family> all;
     for (const char *mix : {"ascii", "latin1", "cjk", "cjk_upper", "astral"}) {

@@ -18,6 +18,12 @@ ratio of two cases comes with the 95 % interval of the ratio of medians over
 bootstrap resamples of both cases' repetitions; a ratio whose interval holds
 1 shows no difference the run can tell apart.
 
+The A/A control sets the noise floor of code placement: for each Qt, and
+separately for inputs of fewer than FLOOR_FROM code units and of FLOOR_FROM
+and more, the largest distance from 1 of the inline expression's time over
+its twin's. A library/inline ratio lies within the floor when its own
+distance from 1 is no larger.
+
 The cases are named kind/implementation[/mix]/size by the benchmark; the
 implementations and mixes are the ones found in the results.
 """
@@ -40,6 +46,7 @@ from tabulate import tabulate
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUBJECT, BASELINE = "library", "inline_qt"  # the library, and the same Qt call inline
+TWIN = "inline_qt_twin"  # the same Qt call again, placed elsewhere: the A/A control
 BOUND = "memcpy"  # copies the bytes unconverted: a bound, not a converter
 RESAMPLES = 1000
 
@@ -91,7 +98,7 @@ class Flavour:
 
     @property
     def others(self):
-        return {c.impl for c in self.cases.values()} - {SUBJECT, BASELINE}
+        return {c.impl for c in self.cases.values()} - {SUBJECT, BASELINE, TWIN}
 
     def read_instructions(self, path):
         with open(path, encoding="utf-8", newline="") as f:
@@ -190,12 +197,12 @@ def machine_lines(flavours):
              f"{first.get('malloc_thresholds', '(not recorded)')}; GLIBC_TUNABLES "
              f"`{first.get('glibc_tunables') or '(none)'}`.", ""]
     for f in flavours:
-        pairs, others = f.repetitions({SUBJECT, BASELINE}), f.repetitions(f.others)
+        pairs, others = f.repetitions({SUBJECT, BASELINE, TWIN}), f.repetitions(f.others)
         rounds = sum(1 for r in f.runs if r.get("part", "").startswith("pairs"))
         cpus = sorted({r.get("cpu", "?") for r in f.runs}, key=lambda cpu: (len(cpu), cpu))
         dates = sorted(r["date"] for r in f.runs)
         if pairs > 1:
-            summary = (f"`{SUBJECT}` and `{BASELINE}` {pairs} repetitions per case"
+            summary = (f"`{SUBJECT}`, `{BASELINE}` and `{TWIN}` {pairs} repetitions per case"
                        + (f" ({rounds} processes of {pairs // rounds})" if rounds > 1 else "")
                        + f", the others {others}; the repetitions of each process in random order")
         else:
@@ -222,10 +229,75 @@ def instruction_cell(subject, base):
     return f"{subject.instructions / base.instructions:.3f} ({subject.instructions:,.0f} / {base.instructions:,.0f})"
 
 
-def against_inline(flavours):
+# Inputs of fewer code units than this take well under a microsecond a
+# call, where the placement of code weighs most.
+FLOOR_FROM = 1 << 10
+
+
+def band(case):
+    """The size band of a case's input for the noise floor: short or long."""
+    return "long" if round(case.bytes_per_call / 2) >= FLOOR_FROM else "short"
+
+
+BANDS = {"short": f"under {FLOOR_FROM:,} units", "long": f"{FLOOR_FROM:,} units and more"}
+
+
+def floors(flavour):
+    """band -> the largest |inline/twin - 1| of the flavour's cases in it."""
+    found = {}
+    for c in flavour.cases.values():
+        twin = c.impl == BASELINE and find(flavour, c.group, TWIN, c.size)
+        if twin:
+            distance = abs(ratio(c, twin).value - 1)
+            found[band(c)] = max(found.get(band(c), 0.0), distance)
+    return found
+
+
+def placement_cell(r, floor):
+    """Whether a library/inline ratio lies within the placement floor."""
+    if floor is None:
+        return "–"
+    return "within" if abs(r.value - 1) <= floor else "beyond"
+
+
+def a_a(flavours):
+    """The inline expression against its twin, and the floors they set."""
     headers = ["case", "size"]
     for f in flavours:
         headers += [f"{f.title}: time", f"{f.title}: instructions"]
+    keys = sorted({(c.group, c.size) for f in flavours for c in f.cases.values() if c.impl == TWIN},
+                  key=lambda k: (group_order(k[0]), k[1]))
+    if not keys:
+        return []
+    rows = []
+    for group, size in keys:
+        row = [group_title(group), f"{size:,}"]
+        for f in flavours:
+            base, twin = find(f, group, BASELINE, size), find(f, group, TWIN, size)
+            row += [str(ratio(base, twin)), instruction_cell(base, twin)] if base and twin else ["–", "–"]
+        rows.append(row)
+    lines = ["## The noise floor: the inline expression against its twin", "",
+             f"`{TWIN}` is the same Qt expression as `{BASELINE}`, compiled in another translation unit and "
+             f"so placed elsewhere in the binary; both run on the same input at the same address, in the "
+             f"same processes. Each ratio is `{BASELINE}` over `{TWIN}`, with its interval as above, and "
+             f"callgrind's instruction ratio. What they differ by is code placement and the run's noise, "
+             f"not work. The floor of a Qt and size band is the largest distance from 1 among its ratios; "
+             f"a library/inline ratio no farther from 1 is marked `within` in the table above.", ""]
+    for f in flavours:
+        found = floors(f)
+        if found:
+            lines.append(f"- {f.title}: " + "; ".join(
+                f"inputs {BANDS[b]}: ±{found[b] * 100:.1f} %" for b in BANDS if b in found) + ".")
+    lines += ["", tabulate(rows, headers, tablefmt="github", disable_numparse=True), ""]
+    return lines
+
+
+def against_inline(flavours):
+    headers = ["case", "size"]
+    for f in flavours:
+        headers += [f"{f.title}: time", f"{f.title}: instructions", f"{f.title}: A/A floor"]
+    floor_of = {f.key: floors(f) for f in flavours}
+    placed = defaultdict(int)
     two = len(flavours) > 1
     if two:
         headers.append(f"{flavours[-1].title} ÷ {flavours[0].title}: library")
@@ -236,11 +308,13 @@ def against_inline(flavours):
             subject, base = find(f, group, SUBJECT, size), find(f, group, BASELINE, size)
             if subject and base:
                 r = ratio(subject, base)
-                row += [str(r), instruction_cell(subject, base)]
+                cell = placement_cell(r, floor_of[f.key].get(band(subject)))
+                row += [str(r), instruction_cell(subject, base), cell]
                 summary[f.key].append(r.value)
                 within[f.key] += r.holds_one
+                placed[f.key] += cell == "within"
             else:
-                row += ["–", "–"]
+                row += ["–", "–", "–"]
         if two:
             old, new = find(flavours[0], group, SUBJECT, size), find(flavours[-1], group, SUBJECT, size)
             cell = "–"
@@ -257,7 +331,9 @@ def against_inline(flavours):
              f"of that ratio over {RESAMPLES} bootstrap resamples of the two cases' repetitions; `=` marks "
              f"a ratio whose interval holds 1.000, a difference within the spread. The instruction ratio "
              f"is callgrind's count per call, library over inline (the counts in brackets), at the "
-             f"smallest and largest size of each kind; it does not depend on the machine's load.", ""]
+             f"smallest and largest size of each kind; it does not depend on the machine's load. The "
+             f"floor column says whether the time ratio lies within the noise floor of code placement that "
+             f"the inline expression against its twin shows (the next section).", ""]
     if two:
         lines += [f"The last column is the library's time under {flavours[-1].title} divided by its time "
                   f"under {flavours[0].title}, with its interval, and where callgrind counted both the same "
@@ -267,9 +343,10 @@ def against_inline(flavours):
             lines.append(f"- {f.title}: over {len(summary[f.key])} cases the geometric mean of the time "
                          f"ratios is {statistics.geometric_mean(summary[f.key]):.3f} (lowest "
                          f"{min(summary[f.key]):.3f}, highest {max(summary[f.key]):.3f}); "
-                         + (f"{within[f.key]} of them are within the spread of 1."
+                         + (f"{within[f.key]} of them are within the spread of 1"
                             if f.repetitions({SUBJECT, BASELINE}) > 1
-                            else "one run per case, so no spread."))
+                            else "one run per case, so no spread")
+                         + (f", {placed[f.key]} within the A/A floor." if floor_of[f.key] else "."))
     lines += ["", tabulate(rows, headers, tablefmt="github", disable_numparse=True), ""]
     return lines
 
@@ -314,7 +391,7 @@ def budget(flavours):
 def table(flavour, group, cases):
     """Median time per call (and input throughput) of every implementation at every size."""
     sizes = sorted({size for (_, size) in cases})
-    found = {impl for (impl, _) in cases}
+    found = {impl for (impl, _) in cases} - {TWIN}
     present = [SUBJECT] + sorted(found - {SUBJECT})
     rows = []
     for size in sizes:
@@ -340,7 +417,7 @@ def gaps(flavour):
     for group, cases in sorted(flavour.groups().items(), key=lambda item: group_order(item[0])):
         for (impl, size), c in sorted(cases.items()):
             subject = cases.get((SUBJECT, size))
-            if impl in (SUBJECT, BOUND) or not subject or subject.seconds <= c.seconds * 1.05:
+            if impl in (SUBJECT, BOUND, TWIN) or not subject or subject.seconds <= c.seconds * 1.05:
                 continue
             r = ratio(subject, c)
             if r.low is None or r.low > 1.05:
@@ -361,7 +438,7 @@ def chart(flavours, outdir):
     two = len(flavours) > 1
     series = []  # (title, flavour, impl)
     for i, f in enumerate(flavours):
-        impls = sorted({c.impl for c in f.cases.values()}, key=lambda impl: (impl != SUBJECT, impl != BASELINE, impl))
+        impls = sorted({c.impl for c in f.cases.values()} - {TWIN}, key=lambda impl: (impl != SUBJECT, impl != BASELINE, impl))
         for impl in impls:
             if i == 0 or impl in (SUBJECT, BASELINE):
                 title = f"{impl} (Qt {f.qt.split('.')[0]})" if two and impl in (SUBJECT, BASELINE) else impl
@@ -402,6 +479,7 @@ def main():
     report += machine_lines(flavours)
     report += ["![Throughput against size](throughput.png)", ""]
     report += against_inline(flavours)
+    report += a_a(flavours)
     report += budget(flavours)
     for f in flavours:
         report += [f"## Every implementation, {f.title}", ""]

@@ -11,13 +11,14 @@
 # BUILD_DIR is a build with -DLANYARDARGS_BUILD_BENCHMARKS=ON, one per Qt
 # major version at most (build/bench for Qt 5, build/bench-qt6 for Qt 6).
 #
-# The full run measures the library and the inline Qt expression
-# REPETITIONS times per case, in ROUNDS processes that take turns between
-# the builds, and the other implementations a tenth as often; every process
-# runs on the CPU that was idlest just before, and runs its repetitions in
-# random order among all its cases. Then callgrind counts the instructions
-# per call of the library and the inline expression at the smallest and
-# largest size of each kind, and the report goes to bench/results/.
+# The full run measures the library, the inline Qt expression and its twin
+# (the same expression placed elsewhere, the A/A control) REPETITIONS times
+# per case, in ROUNDS processes that take turns between the builds, and the
+# other implementations a tenth as often; every process runs on the CPU that
+# was idlest just before, and runs its repetitions in random order among all
+# its cases. Then callgrind counts the instructions per call of those three
+# at the smallest and largest size of each kind, and the report goes to
+# bench/results/.
 # --quick runs every case once, briefly, and callgrind on one small case,
 # into build/bench/quick/. bench/README.md says why it runs as it does.
 #
@@ -82,6 +83,10 @@ for build in "${builds[@]}"; do
     done
     flavours+=("$flavour")
 done
+
+# The cases measured most often: the library, the inline expression and its
+# twin.
+pairs='/(library|inline_qt|inline_qt_twin)/'
 
 if $quick; then
     out=$root/build/bench/quick
@@ -166,10 +171,10 @@ units_of() {
     esac
 }
 
-# callgrind_cases BINARY: the library and the inline expression at the
-# smallest and the largest size of each kind and mix.
+# callgrind_cases BINARY: the library, the inline expression and its twin
+# at the smallest and the largest size of each kind and mix.
 callgrind_cases() {
-    "$1" --benchmark_list_tests=true | grep -E '^[a-z_]+/(library|inline_qt)/' |
+    "$1" --benchmark_list_tests=true | grep -E "^[a-z_]+$pairs" |
         awk -F/ '{ family = $0; sub("/[0-9]+$", "", family); size = $NF + 0
                    if (!(family in low) || size < low[family]) low[family] = size
                    if (!(family in high) || size > high[family]) high[family] = size }
@@ -201,7 +206,7 @@ callgrind() {
     local flavour=$1 binary=$2 parts=$raw/$1-instructions name units calls part running=0
     local cases=()
     if $quick; then
-        cases=(text/library/ascii/0 text/inline_qt/ascii/0)
+        cases=(text/library/ascii/0 text/inline_qt/ascii/0 text/inline_qt_twin/ascii/0)
     else
         mapfile -t cases < <(callgrind_cases "$binary")
     fi
@@ -234,7 +239,6 @@ callgrind() {
 }
 
 start=$SECONDS
-pairs='/(library|inline_qt)/'
 for round in $(seq "$rounds"); do
     for i in "${!builds[@]}"; do
         measure "${builds[$i]}/bench/lanyardargs_bench" "${flavours[$i]}" "pairs-$round" "$pairs" \

@@ -1,0 +1,19 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
+#include "inline_twin.h"
+
+// The same expressions as viaInlineQt and listViaInlineQt, word for word.
+// noinline keeps each a function of its own in this object file, whatever
+// the optimiser would do with a caller in the same unit.
+
+__attribute__((noinline)) std::string viaInlineQtTwin(const QString &text)
+{
+    return text.toStdString();
+}
+
+__attribute__((noinline)) std::string listViaInlineQtTwin(const QStringList &values)
+{
+    return values.join(QString(QLatin1Char(';'))).toStdString();
+}
