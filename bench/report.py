@@ -248,13 +248,13 @@ def floors(flavour):
     for c in flavour.cases.values():
         twin = c.impl == BASELINE and find(flavour, c.group, TWIN, c.size)
         if twin:
-            distance = abs(ratio(c, twin).value - 1)
+            distance = abs(c.seconds / twin.seconds - 1)
             found[band(c)] = max(found.get(band(c), 0.0), distance)
     return found
 
 
 def placement_cell(r, floor):
-    """Whether a library/inline ratio lies within the placement floor."""
+    """Whether a library/inline ratio lies within the noise floor."""
     if floor is None:
         return "–"
     return "within" if abs(r.value - 1) <= floor else "beyond"
