@@ -42,7 +42,8 @@ install(EXPORT ${LANYARDARGS_NAME}Targets
     COMPONENT Development)
 
 # The other flavour's name, for the package's check that a project does
-# not mix the two (lanyardargs_other_qt is the other Qt major).
+# not mix the two (lanyardargs_other_qt, the other Qt major, comes from
+# LanyardArgsQt.cmake).
 set(lanyardargs_other_name LanyardArgs)
 if(lanyardargs_other_qt STREQUAL "6")
     set(lanyardargs_other_name LanyardArgsQt6)
