@@ -16,6 +16,9 @@
 #                                 pkg-config module and the include folder
 #   LANYARDARGS_VERSION_NODE      LANYARDARGS_1 or LANYARDARGSQT6_1: the ELF symbol
 #                                 version of the exports (the number is the SONAME's)
+#   LANYARDARGS_LIST_TYPE         QStringList or QList<QString>: the list function's
+#                                 parameter type as C++ names it, a class of its own
+#                                 in Qt 5 and an alias of QList<QString> in Qt 6
 #
 #   lanyardargs_find_qt(<component>...)
 #       find_package() of those Qt components, or a configure error that
@@ -44,10 +47,12 @@ set_property(CACHE LANYARDARGS_QT_MAJOR_VERSION PROPERTY STRINGS 5 6)
 if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
     set(LANYARDARGS_QT_MIN_VERSION 5.15)
     set(LANYARDARGS_NAME LanyardArgs)
+    set(LANYARDARGS_LIST_TYPE QStringList)
     set(lanyardargs_qt_debian_package qtbase5-dev)
 elseif(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "6")
     set(LANYARDARGS_QT_MIN_VERSION 6.4)
     set(LANYARDARGS_NAME LanyardArgsQt6)
+    set(LANYARDARGS_LIST_TYPE "QList<QString>")
     set(lanyardargs_qt_debian_package qt6-base-dev)
 else()
     message(FATAL_ERROR "LANYARDARGS_QT_MAJOR_VERSION is '${LANYARDARGS_QT_MAJOR_VERSION}': "
