@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 
 # Fails unless the library's exported (defined, dynamic) symbols are, once
-# demangled, exactly the expected ones, in the order given.
+# demangled, exactly the expected ones.
 #
 #   cmake -DMODE=nm|objdump -DTOOL=<program> -DLIBRARY=<file> -DCXXFILT=<c++filt>
 #         -DEXPECTED=<name;name...> [-DVERSION_NODE=<node>]
