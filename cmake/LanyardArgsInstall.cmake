@@ -41,13 +41,9 @@ install(EXPORT ${LANYARDARGS_NAME}Targets
     DESTINATION "${lanyardargs_cmakedir}"
     COMPONENT Development)
 
-# The other flavour's name, for the package's check that a project does
-# not mix the two (lanyardargs_other_qt, the other Qt major, comes from
-# LanyardArgsQt.cmake).
-set(lanyardargs_other_name LanyardArgs)
-if(lanyardargs_other_qt STREQUAL "6")
-    set(lanyardargs_other_name LanyardArgsQt6)
-endif()
+# The package's check that a project does not mix the two flavours names
+# the other one: lanyardargs_other_qt and lanyardargs_other_name come from
+# LanyardArgsQt.cmake.
 configure_package_config_file(
     "${CMAKE_CURRENT_LIST_DIR}/LanyardArgsConfig.cmake.in"
     "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}Config.cmake"

@@ -7,7 +7,7 @@
 // std::bad_alloc, leave every block that the call allocated freed, and leave
 // the argument as it was.
 //
-// The allocation hook (support/allocation_hook.h) sees every allocation of
+// The allocation hook (tests/support/allocation_hook.h) sees every allocation of
 // the library, of Qt and of libstdc++; the injector below is its observer
 // while a call runs. This cannot run under AddressSanitizer or
 // ThreadSanitizer, which replace the same functions.
