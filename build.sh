@@ -194,13 +194,21 @@ case "$verb" in
         ;;
     lint)
         ensure clang-format clang-tidy
-        # Every C++ file of the tree; each that differs from .clang-format's
-        # layout is named, with the lines that differ.
+        # Every C++ file of the tree; those that differ from .clang-format's
+        # layout are named.
         mapfile -t sources < <(find . \( -path ./build -o -path ./.git \) -prune -o \
             -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+        echo "+ clang-format --dry-run --Werror, on ${#sources[@]} files"
+        unformatted=()
+        for source in "${sources[@]}"; do
+            clang-format --dry-run --Werror "$source" 2>/dev/null || unformatted+=("$source")
+        done
         status=0
-        echo "+ clang-format --dry-run --Werror (${#sources[@]} files)"
-        clang-format --dry-run --Werror "${sources[@]}" || status=1
+        if [ ${#unformatted[@]} -gt 0 ]; then
+            echo "laid out otherwise than .clang-format says (clang-format -i FILE... rewrites them):" >&2
+            printf '  %s\n' "${unformatted[@]}" >&2
+            status=1
+        fi
         # clang-tidy reads the compile commands of a Clang build, whose
         # flags it understands.
         prepare_and_ensure clang

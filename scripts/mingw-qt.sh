@@ -68,7 +68,7 @@ if [ "$major" = 6 ] && [ "$target" = i686-w64-mingw32 ]; then
     refuse "Qt 6 has no 32-bit Windows target; use --target x86_64-w64-mingw32"
 fi
 
-say() { echo "mingw-qt: $*" >&2; }
+say() { echo "${0##*/}: $*" >&2; }
 fail() { say "$*"; exit 1; }
 
 # The Qt of the Linux build, as a source package and version; for Qt 6 it
