@@ -77,10 +77,11 @@ native=$(dpkg --print-architecture)
 if [ "$major" = 5 ]; then
     qt_binaries=("qtbase5-dev:$native")
 else
-    qt_binaries=("qt6-base-dev:$native" "qt6-base-dev-tools:$native" cmake ninja-build)
+    qt_binaries=("qt6-base-dev:$native" "qt6-base-dev-tools:$native")
 fi
-"$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${qt_binaries[@]}" "$compiler_package" \
-    dpkg-dev g++ make perl python3 >&2
+tools=("$compiler_package" dpkg-dev g++ make perl python3)
+[ "$major" = 6 ] && tools+=(cmake ninja-build)
+"$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${qt_binaries[@]}" "${tools[@]}" >&2
 qt_binary=${qt_binaries[0]}
 source_package=$(dpkg-query -W -f='${source:Package}' "$qt_binary")
 source_version=$(dpkg-query -W -f='${source:Version}' "$qt_binary")
