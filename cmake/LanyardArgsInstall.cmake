@@ -42,13 +42,11 @@ install(EXPORT ${LANYARDARGS_NAME}Targets
     COMPONENT Development)
 
 # The other flavour's name, for the package's check that a project does
-# not mix the two.
-if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
-    set(LANYARDARGS_OTHER_QT_MAJOR_VERSION 6)
-    set(LANYARDARGS_OTHER_NAME LanyardArgsQt6)
-else()
-    set(LANYARDARGS_OTHER_QT_MAJOR_VERSION 5)
-    set(LANYARDARGS_OTHER_NAME LanyardArgs)
+# not mix the two (lanyardargs_other_qt, the other Qt major, comes from
+# LanyardArgsQt.cmake).
+set(lanyardargs_other_name LanyardArgs)
+if(lanyardargs_other_qt STREQUAL "6")
+    set(lanyardargs_other_name LanyardArgsQt6)
 endif()
 configure_package_config_file(
     "${CMAKE_CURRENT_LIST_DIR}/LanyardArgsConfig.cmake.in"
