@@ -109,7 +109,7 @@ void loadAndCall(const QString &path, const QByteArray &textName, const QByteArr
         check(text(euro) == "\xE2\x82\xAC", "U+20AC gives E2 82 AC");
         check(text(QStringLiteral("a;b")) == "a;b", "a text is not escaped");
         check(list(QStringList()).empty(), "an empty list gives an empty string");
-        check(list(QStringList{QStringLiteral("a"), QString(), euro}) == "a;;\xE2\x82\xAC",
+        check(list(QStringList{ QStringLiteral("a"), QString(), euro }) == "a;;\xE2\x82\xAC",
               "a list is joined by ;");
     }
 
