@@ -184,4 +184,4 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 stage "autopkgtest on this machine (null testbed)"
-"${as_root[@]}" autopkgtest --output-dir "$work/autopkgtest" "$changes" -- null
+"${as_root[@]}" autopkgtest "$changes" -- null
