@@ -21,6 +21,10 @@
 #   ./build.sh debian             build the Debian packages, check them with
 #                                 lintian, install them, build programs against
 #                                 them, and remove them again
+#   ./build.sh lint               check the C++ files' formatting against
+#                                 .clang-format (clang-format --dry-run) and
+#                                 run clang-tidy (.clang-tidy) on src/, in the
+#                                 clang kind's build
 #   ./build.sh chroot SUITE VERB [WORD...]
 #                                 the same verb (test, bench or debian) in a
 #                                 minimal chroot of Debian 13 (SUITE trixie)
@@ -29,24 +33,26 @@
 #   ./build.sh -h | --help        this text, and the kinds
 #
 # The kinds of test build are the workflow presets of CMakePresets.json that
-# end in a test step; the presets also say what each needs, and
-# `./build.sh test KIND` is `cmake --workflow --preset KIND` once the kind's
-# Debian packages are installed (bench and bench-qt6 only build). Each verb first installs
-# the packages it needs that are missing (through sudo when not root); the
-# kinds are read with cmake, so cmake and the other build tools come first.
-# With CI=true, warnings in the project's own code are errors.
+# end in a test step; each kind's configure preset lists the Debian packages
+# it needs (scripts/presets.cmake), and `./build.sh test KIND` is
+# `cmake --workflow --preset KIND` once they are installed (bench and
+# bench-qt6 only build). Each verb first installs the packages it needs that
+# are missing (through sudo when not root); the kinds are read with cmake,
+# so cmake and the other build tools come first. With CI=true, warnings in
+# the project's own code are errors.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
+. scripts/lib.sh
 
 # What every verb needs before CMake can read the presets. make as well as
 # ninja: projects that build against LanyardArgs with plain `cmake -S . -B
 # build` get the Unix Makefiles generator.
 base_packages=(cmake ninja-build make g++ pkg-config)
 
-usage() {
-    sed -n '/^# Sets up/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
+# The end of the help: the kinds.
+more_usage() {
     if command -v cmake >/dev/null 2>&1; then
         echo "KIND: $(presets kinds | tr '\n' ' ')"
     else
@@ -54,17 +60,9 @@ usage() {
     fi
 }
 
-# refuse MESSAGE: a word this script does not know; nothing has been built.
-refuse() {
-    echo "build.sh: $1" >&2
-    echo >&2
-    usage >&2
-    exit 2
-}
-
 # presets QUERY [KIND]: see scripts/presets.cmake.
 presets() {
-    cmake -DQUERY="$1" -DKIND="${2:-}" -P "$root/scripts/presets.cmake"
+    cmake -P "$root/scripts/presets.cmake" "$@"
 }
 
 ensure() {
@@ -104,7 +102,7 @@ case "$verb" in
         usage
         exit 0
         ;;
-    example | test | bench | abi-baseline | debian | chroot) ;;
+    example | test | bench | abi-baseline | debian | lint | chroot) ;;
     "") refuse "no verb given" ;;
     *) refuse "unknown verb '$verb'" ;;
 esac
@@ -124,8 +122,8 @@ check_words() {
                 *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
             esac
             ;;
-        debian)
-            [ $# -eq 0 ] || refuse "debian takes no words, not '$*'" ;;
+        debian | lint)
+            [ $# -eq 0 ] || refuse "$verb takes no words, not '$*'" ;;
         chroot)
             [ $# -ge 1 ] || refuse "chroot needs a suite: trixie or forky"
             case "$1" in
@@ -193,6 +191,31 @@ case "$verb" in
         ;;
     debian)
         scripts/debian-packages.sh
+        ;;
+    lint)
+        ensure clang-format clang-tidy
+        # Every C++ file of the tree; those that differ from .clang-format's
+        # layout are named.
+        mapfile -t sources < <(find . \( -path ./build -o -path ./.git \) -prune -o \
+            -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+        echo "+ clang-format --dry-run --Werror, on ${#sources[@]} files"
+        unformatted=()
+        for source in "${sources[@]}"; do
+            clang-format --dry-run --Werror "$source" 2>/dev/null || unformatted+=("$source")
+        done
+        status=0
+        if [ ${#unformatted[@]} -gt 0 ]; then
+            echo "laid out otherwise than .clang-format says (clang-format -i FILE... rewrites them):" >&2
+            printf '  %s\n' "${unformatted[@]}" >&2
+            status=1
+        fi
+        # clang-tidy reads the compile commands of a Clang build, whose
+        # flags it understands.
+        prepare_and_ensure clang
+        cmake --preset clang >/dev/null
+        echo "+ clang-tidy -p build/clang src/*.cpp"
+        clang-tidy -p build/clang --quiet src/*.cpp || status=1
+        exit "$status"
         ;;
     chroot)
         suite=$1

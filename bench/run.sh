@@ -26,18 +26,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-
-usage() {
-    sed -n '/^# Runs the benchmarks/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
-}
-
-# refuse MESSAGE: a word this script does not take; nothing has run yet.
-refuse() {
-    echo "run.sh: $1" >&2
-    echo >&2
-    usage >&2
-    exit 2
-}
+. "$root/scripts/lib.sh"
 
 quick=false
 builds=()

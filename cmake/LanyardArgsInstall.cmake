@@ -41,15 +41,9 @@ install(EXPORT ${LANYARDARGS_NAME}Targets
     DESTINATION "${lanyardargs_cmakedir}"
     COMPONENT Development)
 
-# The other flavour's name, for the package's check that a project does
-# not mix the two.
-if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
-    set(LANYARDARGS_OTHER_QT_MAJOR_VERSION 6)
-    set(LANYARDARGS_OTHER_NAME LanyardArgsQt6)
-else()
-    set(LANYARDARGS_OTHER_QT_MAJOR_VERSION 5)
-    set(LANYARDARGS_OTHER_NAME LanyardArgs)
-endif()
+# The package's check that a project does not mix the two flavours names
+# the other one: lanyardargs_other_qt and lanyardargs_other_name come from
+# LanyardArgsQt.cmake.
 configure_package_config_file(
     "${CMAKE_CURRENT_LIST_DIR}/LanyardArgsConfig.cmake.in"
     "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}Config.cmake"
@@ -100,15 +94,21 @@ if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5" AND NOT WIN32)
 endif()
 set(LANYARDARGS_PC_PREFIX "@LANYARDARGS_PC_PREFIX@") # filled in when installing
 set(pc_template "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}.pc.in")
-set(pc_file "${PROJECT_BINARY_DIR}/pkgconfig/${LANYARDARGS_NAME}.pc")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/LanyardArgs.pc.in" "${pc_template}" @ONLY)
+# Each destination gets a .pc file of its own in the build tree: installs of
+# one build tree into different places may run at once (the tests do), and
+# a shared file could be rewritten between writing and copying it.
 install(CODE "
     set(LANYARDARGS_PC_PREFIX [==[${relative_prefix}]==])
     if(NOT LANYARDARGS_PC_PREFIX OR CMAKE_INSTALL_PREFIX MATCHES [==[^/(usr/?)?$]==])
         set(LANYARDARGS_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
     endif()
-    configure_file([==[${pc_template}]==] [==[${pc_file}]==] @ONLY)
-    file(INSTALL DESTINATION \"${pc_destination_code}\" TYPE FILE FILES [==[${pc_file}]==])
+    string(SHA1 lanyardargs_pc_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(lanyardargs_pc_folder [==[${PROJECT_BINARY_DIR}/pkgconfig/]==])
+    string(APPEND lanyardargs_pc_folder \${lanyardargs_pc_key})
+    configure_file([==[${pc_template}]==] \"\${lanyardargs_pc_folder}/${LANYARDARGS_NAME}.pc\" @ONLY)
+    file(INSTALL DESTINATION \"${pc_destination_code}\" TYPE FILE FILES
+        \"\${lanyardargs_pc_folder}/${LANYARDARGS_NAME}.pc\")
     " COMPONENT Development)
 
 # Windows: the licence goes with the library, and the whole tree is packed

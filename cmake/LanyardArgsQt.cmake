@@ -16,6 +16,9 @@
 #                                 pkg-config module and the include folder
 #   LANYARDARGS_VERSION_NODE      LANYARDARGS_1 or LANYARDARGSQT6_1: the ELF symbol
 #                                 version of the exports (the number is the SONAME's)
+#   LANYARDARGS_LIST_TYPE         QStringList or QList<QString>: the list function's
+#                                 parameter type as C++ names it, a class of its own
+#                                 in Qt 5 and an alias of QList<QString> in Qt 6
 #
 #   lanyardargs_find_qt(<component>...)
 #       find_package() of those Qt components, or a configure error that
@@ -44,21 +47,22 @@ set_property(CACHE LANYARDARGS_QT_MAJOR_VERSION PROPERTY STRINGS 5 6)
 if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
     set(LANYARDARGS_QT_MIN_VERSION 5.15)
     set(LANYARDARGS_NAME LanyardArgs)
+    set(LANYARDARGS_LIST_TYPE QStringList)
     set(lanyardargs_qt_debian_package qtbase5-dev)
+    set(lanyardargs_other_qt 6)
+    set(lanyardargs_other_name LanyardArgsQt6)
 elseif(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "6")
     set(LANYARDARGS_QT_MIN_VERSION 6.4)
     set(LANYARDARGS_NAME LanyardArgsQt6)
+    set(LANYARDARGS_LIST_TYPE "QList<QString>")
     set(lanyardargs_qt_debian_package qt6-base-dev)
+    set(lanyardargs_other_qt 5)
+    set(lanyardargs_other_name LanyardArgs)
 else()
     message(FATAL_ERROR "LANYARDARGS_QT_MAJOR_VERSION is '${LANYARDARGS_QT_MAJOR_VERSION}': "
         "it must be 5 (the default) or 6")
 endif()
 set(LANYARDARGS_QT Qt${LANYARDARGS_QT_MAJOR_VERSION})
-if(LANYARDARGS_QT_MAJOR_VERSION STREQUAL "5")
-    set(lanyardargs_other_qt 6)
-else()
-    set(lanyardargs_other_qt 5)
-endif()
 string(TOUPPER "${LANYARDARGS_NAME}_${PROJECT_VERSION_MAJOR}" LANYARDARGS_VERSION_NODE)
 
 macro(lanyardargs_find_qt)
@@ -73,11 +77,12 @@ macro(lanyardargs_find_qt)
     endforeach()
 endmacro()
 
-# lanyardargs_check_qt_users(<other Qt major> <flavour's name> <folder>): run at the end
-# of the parent's top-level CMakeLists.txt. A target of the parent that links
-# LanyardArgs and the other Qt's libraries would get Qt's own error at
-# generate time, which does not say what to change: say it here.
-function(lanyardargs_check_qt_users other name dir)
+# lanyardargs_check_qt_users(<other Qt major> <its flavour's name>
+#                            <this flavour's name> <folder>):
+# run at the end of the parent's top-level CMakeLists.txt. A target of the
+# parent that links LanyardArgs and the other Qt's libraries would get Qt's
+# own error at generate time, which does not say what to change: say it here.
+function(lanyardargs_check_qt_users other other_name name dir)
     get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
@@ -91,10 +96,6 @@ function(lanyardargs_check_qt_users other name dir)
             continue()
         endif()
         if(links MATCHES "(^|;)(Kestrio::${name}|LanyardArgs)(;|$)" AND links MATCHES "(^|;)(Qt${other}::[A-Za-z]+)")
-            set(other_name LanyardArgs)
-            if(other STREQUAL "6")
-                set(other_name LanyardArgsQt6)
-            endif()
             message(FATAL_ERROR "LanyardArgs is built for Qt ${LANYARDARGS_QT_MAJOR_VERSION}, but ${target} links "
                 "it with ${CMAKE_MATCH_2}: set LANYARDARGS_QT_MAJOR_VERSION to ${other} before taking LanyardArgs "
                 "in, or find Qt ${other} before it; its target is then Kestrio::${other_name}")
@@ -102,12 +103,12 @@ function(lanyardargs_check_qt_users other name dir)
     endforeach()
     get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
     foreach(subdir IN LISTS subdirs)
-        lanyardargs_check_qt_users(${other} ${name} "${subdir}")
+        lanyardargs_check_qt_users(${other} ${other_name} ${name} "${subdir}")
     endforeach()
 endfunction()
 if(NOT PROJECT_IS_TOP_LEVEL)
     # A deferred call's arguments are read when it runs, in the parent's
     # scope: they are written in here.
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [==[${CMAKE_SOURCE_DIR}]==] CALL
-        lanyardargs_check_qt_users ${lanyardargs_other_qt} ${LANYARDARGS_NAME} [==[${CMAKE_SOURCE_DIR}]==])")
+        lanyardargs_check_qt_users ${lanyardargs_other_qt} ${lanyardargs_other_name} ${LANYARDARGS_NAME} [==[${CMAKE_SOURCE_DIR}]==])")
 endif()

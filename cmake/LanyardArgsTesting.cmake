@@ -113,11 +113,7 @@ function(lanyardargs_add_qtests)
         # 64-bit system once it says it can handle addresses past 2 GB: the
         # gigabyte cases need them.
         if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-            if(MSVC)
-                target_link_options(${name} PRIVATE /LARGEADDRESSAWARE)
-            else()
-                target_link_options(${name} PRIVATE -Wl,--large-address-aware)
-            endif()
+            target_link_options(${name} PRIVATE -Wl,--large-address-aware)
         endif()
         # On Windows Qt Test's plain log goes to OutputDebugString unless
         # stdout is a console, and under ctest and Wine it is not: TAP is

@@ -16,11 +16,12 @@
 # before gave; it fails when any failed, and ends with each step's time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/lib.sh
 
 case "${1:-}" in
-    trixie | forky) [ $# -eq 1 ] || { echo "chroot-release.sh: one suite, not '$*'" >&2; exit 2; } ;;
-    -h | --help) sed -n '/^# What CI runs/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "chroot-release.sh: unknown suite '${1:-}' (trixie or forky)" >&2; exit 2 ;;
+    trixie | forky) [ $# -eq 1 ] || refuse "one suite, not '$*'" ;;
+    -h | --help) usage; exit 0 ;;
+    *) refuse "unknown suite '${1:-}' (trixie or forky)" ;;
 esac
 suite=$1
 

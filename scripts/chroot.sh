@@ -28,19 +28,10 @@
 # root. A release whose Release file is past its Valid-Until (a frozen
 # mirror) is allowed for that chroot alone, and the run says so.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 suites=(trixie forky)
-
-usage() {
-    sed -n '/^# Runs a command/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
-}
-refuse() {
-    echo "chroot.sh: $1" >&2
-    echo >&2
-    usage >&2
-    exit 2
-}
 
 case "${1:-}" in
     -h | --help) usage; exit 0 ;;

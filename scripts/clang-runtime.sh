@@ -10,8 +10,9 @@
 #
 #   scripts/clang-runtime.sh
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-[ $# -eq 0 ] || { echo "clang-runtime.sh: unknown word '$1'" >&2; exit 2; }
+[ $# -eq 0 ] || refuse "unknown word '$1'"
 
 compiler=${CXX:-clang++}
 case "$compiler" in

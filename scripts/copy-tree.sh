@@ -13,11 +13,9 @@
 # does not ignore. Elsewhere: every file but .git. The TOP-FOLDERs (build,
 # say) are left out either way. DESTINATION must exist.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-if [ $# -lt 2 ]; then
-    echo "copy-tree.sh: usage: copy-tree.sh SOURCE DESTINATION [TOP-FOLDER...]" >&2
-    exit 2
-fi
+[ $# -ge 2 ] || refuse "needs a SOURCE and a DESTINATION"
 source=$1 destination=$2
 shift 2
 

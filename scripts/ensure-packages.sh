@@ -17,21 +17,12 @@
 # installed (apt may replace qtbase5-dev by qtbase5-dev:i386), it stops with
 # an error.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "ensure-packages: not a Debian system; install these yourself if missing: $*" >&2
     exit 0
 fi
-
-native=$(dpkg --print-architecture)
-
-# is_installed NAME[:ARCH]
-is_installed() {
-    local name=${1%%:*} arch=$native
-    case "$1" in *:*) arch=${1##*:} ;; esac
-    dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$name" 2>/dev/null |
-        grep -q -x -E "($arch|all) installed"
-}
 
 missing=()
 foreign_archs=()
@@ -45,19 +36,15 @@ for package in "$@"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null 2>&1; then
-        echo "ensure-packages: missing ${missing[*]}; run as root or install sudo" >&2
-        exit 1
-    fi
-    as_root=(sudo)
-fi
+echo "ensure-packages: installing ${missing[*]}"
+# Root, or sudo, is asked for once, before anything is changed.
+as_root true
 
+native=$(dpkg --print-architecture)
 for arch in "${foreign_archs[@]}"; do
     if [ "$arch" != "$native" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
         echo "ensure-packages: enabling the $arch architecture"
-        "${as_root[@]}" dpkg --add-architecture "$arch"
+        as_root dpkg --add-architecture "$arch"
     fi
 done
 
@@ -70,7 +57,7 @@ apt_get() {
     log=$(mktemp)
     while :; do
         status=0
-        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        as_root env DEBIAN_FRONTEND=noninteractive \
             apt-get -o DPkg::Lock::Timeout=900 "$@" 2>"$log" || status=$?
         cat "$log" >&2
         if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$log" || [ "$tries" -ge 90 ]; then
@@ -83,7 +70,6 @@ apt_get() {
     done
 }
 
-echo "ensure-packages: installing ${missing[*]}"
 apt_get update -q
 apt_get install -y -q --no-install-recommends "${missing[@]}"
 

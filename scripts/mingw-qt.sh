@@ -31,22 +31,13 @@
 # configuration is left as it is and a local mirror is used as configured.
 # apt checks the downloaded source against the signed archive index.
 #
-# Needs: the Linux Qt of that major (qtbase5-dev; qt6-base-dev and
-# qt6-base-dev-tools), g++-mingw-w64-<i686|x86-64>-posix, dpkg-dev, g++,
-# make, perl, python3, and for Qt 6 cmake and ninja-build. Progress goes to
-# standard error, the prefix alone to standard output.
+# It installs what it needs when missing (scripts/ensure-packages.sh): the
+# Linux Qt of that major (qtbase5-dev; qt6-base-dev and qt6-base-dev-tools),
+# g++-mingw-w64-<i686|x86-64>-posix, dpkg-dev, g++, make, perl, python3, and
+# for Qt 6 cmake and ninja-build. Progress goes to standard error, the
+# prefix alone to standard output.
 set -euo pipefail
-
-usage() {
-    sed -n '/^# Builds Qt Core/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
-}
-# refuse MESSAGE: a word this script does not know; nothing has been done.
-refuse() {
-    echo "mingw-qt: $1" >&2
-    echo >&2
-    usage >&2
-    exit 2
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 major=5
 target=i686-w64-mingw32
@@ -77,15 +68,8 @@ if [ "$major" = 6 ] && [ "$target" = i686-w64-mingw32 ]; then
     refuse "Qt 6 has no 32-bit Windows target; use --target x86_64-w64-mingw32"
 fi
 
-say() { echo "mingw-qt: $*" >&2; }
+say() { echo "${0##*/}: $*" >&2; }
 fail() { say "$*"; exit 1; }
-
-tools=("$target-g++-posix" "$target-gcc-posix" dpkg-source make perl python3 g++)
-[ "$major" = 6 ] && tools+=(cmake ninja)
-for tool in "${tools[@]}"; do
-    command -v "$tool" >/dev/null 2>&1 \
-        || fail "missing $tool (install $compiler_package, dpkg-dev, make, perl, python3, g++, cmake and ninja-build)"
-done
 
 # The Qt of the Linux build, as a source package and version; for Qt 6 it
 # is also the host Qt whose tools (moc, rcc, ...) the cross build uses.
@@ -95,10 +79,9 @@ if [ "$major" = 5 ]; then
 else
     qt_binaries=("qt6-base-dev:$native" "qt6-base-dev-tools:$native")
 fi
-for binary in "${qt_binaries[@]}"; do
-    dpkg-query -W -f='${db:Status-Status}' "$binary" 2>/dev/null | grep -qx installed \
-        || fail "missing $binary: the Windows Qt is built from the source of the Linux one"
-done
+tools=("$compiler_package" dpkg-dev g++ make perl python3)
+[ "$major" = 6 ] && tools+=(cmake ninja-build)
+"$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${qt_binaries[@]}" "${tools[@]}" >&2
 qt_binary=${qt_binaries[0]}
 source_package=$(dpkg-query -W -f='${source:Package}' "$qt_binary")
 source_version=$(dpkg-query -W -f='${source:Version}' "$qt_binary")

@@ -2,174 +2,108 @@
 #
 # SPDX-License-Identifier: MIT
 
-# What build.sh reads from CMakePresets.json, where the kinds of build are
-# defined: each workflow preset is a kind. Prints the answer, a word a line.
+# What build.sh and .ci/run read from CMakePresets.json. A kind is a
+# workflow preset; what build.sh needs to know of it stands, whole, in the
+# "kestrio.example/LanyardArgs" vendor field of its first step's configure
+# preset, and nowhere else (no inheritance):
 #
-#   cmake -DQUERY=kinds -P scripts/presets.cmake
-#       the workflow presets that end in a test step: the kinds of test build
-#   cmake -DQUERY=builds -P scripts/presets.cmake
-#       the other workflow presets (configure and build only)
-#   cmake -DQUERY=packages -DKIND=<kind> -P scripts/presets.cmake
-#       the Debian packages the kind needs, from the "packages" lists in the
-#       vendor field of its configure preset and of every preset it inherits
-#   cmake -DQUERY=prepare -DKIND=<kind> -P scripts/presets.cmake
-#       VARIABLE=script [word...] lines: before configuring, set VARIABLE to
-#       what the script, given those words, prints (the Windows kinds' Qt)
-#   cmake -DQUERY=abi-baseline -DKIND=<kind> -P scripts/presets.cmake
-#       "yes" when the kind writes an ABI baseline (abiBaseline), else "no"
+#   "packages": [...]      every Debian package the kind needs beyond the
+#                          build tools build.sh installs first
+#   "prepare": {"VAR": "script word..."}
+#                          before configuring, VAR is set to what the
+#                          script prints (the Windows kinds' Qt)
+#   "abiBaseline": true    ./build.sh abi-baseline writes the kind's baseline
+#
+#   cmake -P scripts/presets.cmake kinds           the kinds that end in a test step
+#   cmake -P scripts/presets.cmake packages KIND   one package a line
+#   cmake -P scripts/presets.cmake prepare KIND    VAR=script word... lines
+#   cmake -P scripts/presets.cmake abi-baseline KIND   yes or no
+#   cmake -P scripts/presets.cmake title KIND      the configure preset's displayName
 
 cmake_minimum_required(VERSION 3.25)
 
-set(vendor "kestrio.example/LanyardArgs")
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" presets)
+set(query "${CMAKE_ARGV3}")
+set(kind "${CMAKE_ARGV4}")
 
-# indices(<out> <json> <member>...): 0 to n - 1 for the array at that
-# member path, none where it is empty or missing.
-function(indices out json)
-    string(JSON count ERROR_VARIABLE missing LENGTH "${json}" ${ARGN})
-    set(all)
-    if(NOT missing AND count GREATER 0)
-        math(EXPR last "${count} - 1")
-        foreach(i RANGE ${last})
-            list(APPEND all ${i})
-        endforeach()
-    endif()
-    set(${out} "${all}" PARENT_SCOPE)
-endfunction()
-
+# say(<line>...): to stdout, a line each; nothing for no line.
 function(say)
-    foreach(word IN LISTS ARGN)
-        execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${word}")
-    endforeach()
-endfunction()
-
-# workflows(<kinds out> <builds out>)
-function(workflows kinds_out builds_out)
-    set(kinds)
-    set(builds)
-    indices(each "${presets}" workflowPresets)
-    foreach(i IN LISTS each)
-        string(JSON name GET "${presets}" workflowPresets ${i} name)
-        string(JSON steps LENGTH "${presets}" workflowPresets ${i} steps)
-        math(EXPR final "${steps} - 1")
-        string(JSON type GET "${presets}" workflowPresets ${i} steps ${final} type)
-        if(type STREQUAL "test")
-            list(APPEND kinds "${name}")
-        else()
-            list(APPEND builds "${name}")
-        endif()
-    endforeach()
-    set(${kinds_out} "${kinds}" PARENT_SCOPE)
-    set(${builds_out} "${builds}" PARENT_SCOPE)
-endfunction()
-
-# configure_preset(<out> <name>): the configure preset's JSON object.
-function(configure_preset out name)
-    indices(each "${presets}" configurePresets)
-    foreach(i IN LISTS each)
-        string(JSON this GET "${presets}" configurePresets ${i} name)
-        if(this STREQUAL name)
-            string(JSON object GET "${presets}" configurePresets ${i})
-            set(${out} "${object}" PARENT_SCOPE)
-            return()
-        endif()
-    endforeach()
-    message(FATAL_ERROR "no configure preset '${name}' in CMakePresets.json")
-endfunction()
-
-# chain(<out> <name>): the preset and every preset it inherits, nearest first.
-function(chain out name)
-    configure_preset(object "${name}")
-    set(names "${name}")
-    string(JSON type ERROR_VARIABLE missing TYPE "${object}" inherits)
-    if(NOT missing)
-        set(parents)
-        if(type STREQUAL "STRING")
-            string(JSON parents GET "${object}" inherits)
-        else()
-            indices(each "${object}" inherits)
-            foreach(i IN LISTS each)
-                string(JSON parent GET "${object}" inherits ${i})
-                list(APPEND parents "${parent}")
-            endforeach()
-        endif()
-        foreach(parent IN LISTS parents)
-            chain(above "${parent}")
-            list(APPEND names ${above})
-        endforeach()
+    if(ARGC GREATER 0)
+        list(JOIN ARGN "\n" text)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${text}")
     endif()
-    list(REMOVE_DUPLICATES names)
-    set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-# vendor_field(<out> <preset name> <field>): the field of the preset's own
-# vendor entry as JSON, or empty.
-function(vendor_field out name field)
-    configure_preset(object "${name}")
-    string(JSON value ERROR_VARIABLE missing GET "${object}" vendor "${vendor}" "${field}")
-    if(missing)
-        set(value "")
-    endif()
-    set(${out} "${value}" PARENT_SCOPE)
-endfunction()
-
-workflows(kinds builds)
-if(QUERY STREQUAL "kinds")
-    say(${kinds})
-    return()
-elseif(QUERY STREQUAL "builds")
-    say(${builds})
-    return()
-endif()
-
-if(NOT KIND IN_LIST kinds AND NOT KIND IN_LIST builds)
-    message(FATAL_ERROR "no workflow preset '${KIND}' in CMakePresets.json")
-endif()
-# The workflow's configure preset.
-indices(each "${presets}" workflowPresets)
-foreach(i IN LISTS each)
+set(kinds)
+set(configure)
+string(JSON count LENGTH "${presets}" workflowPresets)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
     string(JSON name GET "${presets}" workflowPresets ${i} name)
-    if(name STREQUAL KIND)
+    string(JSON steps LENGTH "${presets}" workflowPresets ${i} steps)
+    math(EXPR final "${steps} - 1")
+    string(JSON type GET "${presets}" workflowPresets ${i} steps ${final} type)
+    if(type STREQUAL "test")
+        list(APPEND kinds "${name}")
+    endif()
+    if(name STREQUAL kind)
         string(JSON configure GET "${presets}" workflowPresets ${i} steps 0 name)
     endif()
 endforeach()
-chain(names "${configure}")
 
-if(QUERY STREQUAL "packages")
-    set(packages)
-    foreach(name IN LISTS names)
-        vendor_field(list "${name}" packages)
-        if(list)
-            indices(each "${list}")
-            foreach(i IN LISTS each)
-                string(JSON package GET "${list}" ${i})
-                list(APPEND packages "${package}")
-            endforeach()
-        endif()
-    endforeach()
-    list(REMOVE_DUPLICATES packages)
-    say(${packages})
-elseif(QUERY STREQUAL "prepare")
-    foreach(name IN LISTS names)
-        vendor_field(map "${name}" prepare)
-        if(map)
-            indices(each "${map}")
-            foreach(i IN LISTS each)
-                string(JSON variable MEMBER "${map}" ${i})
-                string(JSON script GET "${map}" "${variable}")
-                say("${variable}=${script}")
-            endforeach()
-        endif()
-    endforeach()
-elseif(QUERY STREQUAL "abi-baseline")
-    set(answer no)
-    foreach(name IN LISTS names)
-        vendor_field(flag "${name}" abiBaseline)
-        if(flag STREQUAL "ON")
-            set(answer yes)
-        endif()
-    endforeach()
-    say(${answer})
-else()
-    message(FATAL_ERROR "unknown QUERY '${QUERY}' (kinds, builds, packages, prepare, abi-baseline)")
+if(query STREQUAL "kinds")
+    say(${kinds})
+    return()
+elseif(NOT query MATCHES "^(packages|prepare|abi-baseline|title)$")
+    message(FATAL_ERROR "unknown query '${query}' (kinds, packages, prepare, abi-baseline, title)")
+elseif(NOT configure)
+    message(FATAL_ERROR "no workflow preset '${kind}' in CMakePresets.json")
+endif()
+
+string(JSON count LENGTH "${presets}" configurePresets)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    string(JSON name GET "${presets}" configurePresets ${i} name)
+    if(name STREQUAL configure)
+        string(JSON preset GET "${presets}" configurePresets ${i})
+        break()
+    endif()
+endforeach()
+
+if(query STREQUAL "title")
+    string(JSON title ERROR_VARIABLE missing GET "${preset}" displayName)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${title}")
+    return()
+endif()
+string(JSON own ERROR_VARIABLE missing GET "${preset}" vendor "kestrio.example/LanyardArgs")
+if(missing)
+    set(own "{}")
+endif()
+if(query STREQUAL "packages")
+    string(JSON count ERROR_VARIABLE missing LENGTH "${own}" packages)
+    if(NOT missing AND count GREATER 0)
+        math(EXPR last "${count} - 1")
+        foreach(i RANGE ${last})
+            string(JSON package GET "${own}" packages ${i})
+            list(APPEND packages "${package}")
+        endforeach()
+        say(${packages})
+    endif()
+elseif(query STREQUAL "prepare")
+    string(JSON count ERROR_VARIABLE missing LENGTH "${own}" prepare)
+    if(NOT missing AND count GREATER 0)
+        math(EXPR last "${count} - 1")
+        foreach(i RANGE ${last})
+            string(JSON variable MEMBER "${own}" prepare ${i})
+            string(JSON command GET "${own}" prepare "${variable}")
+            say("${variable}=${command}")
+        endforeach()
+    endif()
+elseif(query STREQUAL "abi-baseline")
+    string(JSON flag ERROR_VARIABLE missing GET "${own}" abiBaseline)
+    if(flag)
+        say(yes)
+    else()
+        say(no)
+    endif()
 endif()

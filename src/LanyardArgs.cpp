@@ -26,22 +26,32 @@ using QtSize = decltype(QByteArray().size());
 
 // What a QByteArray's block holds besides its bytes: the QArrayData header
 // (which Qt 6 aligns to std::max_align_t) and a terminating zero.
-constexpr qint64 blockOverhead = qint64(QT_VERSION_MAJOR >= 6
-        ? (sizeof(QArrayData) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t)
-        : sizeof(QArrayData)) + 1;
+constexpr std::size_t alignedHeaderSize = (sizeof(QArrayData) + alignof(std::max_align_t) - 1)
+        / alignof(std::max_align_t) * alignof(std::max_align_t);
+constexpr qint64 blockOverhead =
+        qint64(QT_VERSION_MAJOR >= 6 ? alignedHeaderSize : sizeof(QArrayData)) + 1;
 
 // Qt's UTF-8 encoder starts from a QByteArray of three bytes per UTF-16
 // unit, and a QByteArray's block holds at most as many bytes as Qt's size
 // type counts. Past this many units Qt raises std::bad_alloc at once,
 // whatever memory is free.
-constexpr qint64 qtMaxUnitsInOneGo = (qint64(std::numeric_limits<QtSize>::max()) - blockOverhead) / 3;
+constexpr qint64 qtMaxUnitsInOneGo =
+        (qint64(std::numeric_limits<QtSize>::max()) - blockOverhead) / 3;
 
+// A test build of this file can set the two lengths of the long path low
+// (LANYARDARGS_TEST_ONE_GO_UNITS, LANYARDARGS_TEST_PIECE_UNITS), so that a
+// text of a few hundred units takes it, in several pieces, with every Qt and
+// on every system. The library itself never sets them.
+#ifdef LANYARDARGS_TEST_ONE_GO_UNITS
+constexpr bool oneGoLimitReachable = true;
+#else
 // Where Qt counts in 32 bits (Qt 5; Qt 6 on 32-bit systems), or the process
 // has a 32-bit address space, a text that fits in memory can pass the limit
 // below. With 64-bit sizes it lies far beyond any memory a process can have,
 // and Qt converts every text in one go: the long path below is left out.
-constexpr bool oneGoLimitReachable = std::numeric_limits<QtSize>::digits <= 31
-        || std::numeric_limits<std::size_t>::digits <= 32;
+constexpr bool oneGoLimitReachable =
+        std::numeric_limits<QtSize>::digits <= 31 || std::numeric_limits<std::size_t>::digits <= 32;
+#endif
 
 // Up to this many units a text is converted in one go. Past it, Qt's limit
 // or std::string's max_size() (2^30 - 1 bytes in 32-bit libstdc++) may be
@@ -50,7 +60,11 @@ constexpr bool oneGoLimitReachable = std::numeric_limits<QtSize>::digits <= 31
 // reports that as exhausted memory, which it is.
 qint64 maxUnitsInOneGo()
 {
+#ifdef LANYARDARGS_TEST_ONE_GO_UNITS
+    return qMin(qint64(LANYARDARGS_TEST_ONE_GO_UNITS), qtMaxUnitsInOneGo);
+#else
     return qMin(qtMaxUnitsInOneGo, qint64(std::string().max_size() / 3));
+#endif
 }
 
 // Qt 5's UTF-8 encoder writes '?' for an unpaired surrogate; Qt 6's has
@@ -68,14 +82,18 @@ QByteArray toUtf8(QStringView text)
 
 // Longer texts go through the same encoder in pieces of at most this many
 // units, 3 MiB of UTF-8 at the most.
+#ifdef LANYARDARGS_TEST_PIECE_UNITS
+constexpr qsizetype pieceUnits = LANYARDARGS_TEST_PIECE_UNITS;
+#else
 constexpr qsizetype pieceUnits = qsizetype(1) << 20;
+#endif
 
 // Calls encode(piece) for consecutive pieces of text. A piece never ends on a
 // high surrogate: alone at a piece's end it would become '?' even when the
 // next piece starts with its low half. Every other unit's encoding depends
 // on the unit alone, so the pieces give the bytes of the whole text, and a
 // surrogate is unpaired in its piece exactly when it is in the text.
-template <typename Encode>
+template<typename Encode>
 void forEachPiece(QStringView text, Encode encode)
 {
     while (!text.isEmpty()) {

@@ -23,8 +23,14 @@ namespace details {
 // Of internal linkage: a test builds both ways of scanning into one program.
 namespace {
 
-constexpr bool isHighSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
-constexpr bool isLowSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
+constexpr bool isHighSurrogate(char16_t unit)
+{
+    return (unit & 0xFC00) == 0xD800;
+}
+constexpr bool isLowSurrogate(char16_t unit)
+{
+    return (unit & 0xFC00) == 0xDC00;
+}
 
 // Text is looked at in groups of 8 units, and longer text in blocks of 16
 // groups, without a branch per unit. Each group is checked together with
@@ -44,8 +50,10 @@ inline __m128i loadGroup(const char16_t *units)
 inline __m128i unpairedInGroup(const char16_t *units)
 {
     const __m128i surrogateBits = _mm_set1_epi16(short(0xFC00));
-    const __m128i isHigh = _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units), surrogateBits), _mm_set1_epi16(short(0xD800)));
-    const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units + 1), surrogateBits), _mm_set1_epi16(short(0xDC00)));
+    const __m128i isHigh = _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units), surrogateBits),
+                                           _mm_set1_epi16(short(0xD800)));
+    const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units + 1), surrogateBits),
+                                              _mm_set1_epi16(short(0xDC00)));
     return _mm_xor_si128(isHigh, nextIsLow);
 }
 
@@ -69,11 +77,14 @@ Q_NEVER_INLINE bool blockHasUnpairedSurrogate(const char16_t *units)
 bool blockMayHoldSurrogates(const char16_t *units)
 {
     const auto load = [units](int at) { return loadGroup(units + at); };
+    // The OR of all 16 groups, laid out as the tree it is.
+    // clang-format off
     const __m128i any = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_or_si128(load(0), load(8)), _mm_or_si128(load(16), load(24))),
                          _mm_or_si128(_mm_or_si128(load(32), load(40)), _mm_or_si128(load(48), load(56)))),
             _mm_or_si128(_mm_or_si128(_mm_or_si128(load(64), load(72)), _mm_or_si128(load(80), load(88))),
                          _mm_or_si128(_mm_or_si128(load(96), load(104)), _mm_or_si128(load(112), load(120)))));
+    // clang-format on
     // The top bit of each unit is the top bit of its second byte. The unit
     // after the block counts too: it may be the low half that a high one
     // at the block's end lacks, or a lone low surrogate.
@@ -82,7 +93,7 @@ bool blockMayHoldSurrogates(const char16_t *units)
 #else
 // Loops of a fixed length in 16-bit lanes, which compilers turn into vector
 // code where they can.
-template <int Units>
+template<int Units>
 bool unitsHaveUnpairedSurrogate(const char16_t *units)
 {
     char16_t found = 0;

@@ -3,20 +3,22 @@
 # SPDX-License-Identifier: MIT
 
 # Fails unless a MinGW import library names the DLL and offers exactly the
-# expected functions: for each, the __imp_ pointer that dllimport callers
-# use and the stub that plain calls link to.
+# expected functions (demangled names): for each, the __imp_ pointer that
+# dllimport callers use and the stub that plain calls link to.
 #
 #   cmake -DNM=<nm> -DDLLTOOL=<dlltool> -DIMPORT_LIBRARY=<lib.dll.a> -DDLL=<file name>
-#         -DEXPECTED=<symbol;symbol...> -DPOINTER_SIZE=<4|8> -P CheckImportLibrary.cmake
+#         -DCXXFILT=<c++filt> -DEXPECTED=<name;name...> -DPOINTER_SIZE=<4|8>
+#         -P CheckImportLibrary.cmake
 #
 # On x86 every C symbol name carries a leading underscore that the DLL's
 # export table does not; on x64 none does.
 
-foreach(var NM DLLTOOL IMPORT_LIBRARY DLL EXPECTED POINTER_SIZE)
+foreach(var NM DLLTOOL IMPORT_LIBRARY DLL CXXFILT EXPECTED POINTER_SIZE)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "CheckImportLibrary.cmake needs -D${var}=...")
     endif()
 endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/Demangle.cmake")
 
 set(problems)
 
@@ -51,6 +53,7 @@ endforeach()
 set(expected ${EXPECTED})
 list(SORT expected)
 foreach(kind pointers stubs)
+    lanyardargs_demangle(${kind} ${${kind}})
     list(SORT ${kind})
     if(NOT ${kind} STREQUAL expected)
         string(REPLACE ";" "\n    " found "${${kind}}")

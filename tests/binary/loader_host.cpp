@@ -6,20 +6,20 @@
 // by its path, as a plug-in host would, resolves both functions by their
 // exported (mangled) names and calls them, then unloads it; three times.
 //
-//     lanyardargs_loader_host /path/to/libLanyardArgs.so.1
-//     lanyardargs_loader_host C:/path/to/LanyardArgs.dll
+//     lanyardargs_loader_host /path/to/libLanyardArgs.so.1 NAMES
+//     lanyardargs_loader_host C:/path/to/LanyardArgs.dll NAMES
 //
-// The names come from the build, LANYARDARGS_TEXT_SYMBOL and
-// LANYARDARGS_LIST_SYMBOL, from the same list the exports test checks.
+// NAMES is a file with the text function's name on its first line and the
+// list function's on its second: the names the exports test found in the
+// library and checked against the map file.
 
+#include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <QtCore/QFile>
-
 #include <dlfcn.h>
 #endif
 
@@ -91,7 +91,7 @@ bool unload(Library library)
 #endif
 
 // One load, use and unload of the library.
-void loadAndCall(const QString &path)
+void loadAndCall(const QString &path, const QByteArray &textName, const QByteArray &listName)
 {
     const Library library = load(path);
     if (!library) {
@@ -99,8 +99,8 @@ void loadAndCall(const QString &path)
         return;
     }
 
-    const auto text = reinterpret_cast<TextFunction>(resolve(library, LANYARDARGS_TEXT_SYMBOL));
-    const auto list = reinterpret_cast<ListFunction>(resolve(library, LANYARDARGS_LIST_SYMBOL));
+    const auto text = reinterpret_cast<TextFunction>(resolve(library, textName.constData()));
+    const auto list = reinterpret_cast<ListFunction>(resolve(library, listName.constData()));
     check(text != nullptr, "the text function resolves by its exported name");
     check(list != nullptr, "the list function resolves by its exported name");
     if (text && list) {
@@ -109,7 +109,7 @@ void loadAndCall(const QString &path)
         check(text(euro) == "\xE2\x82\xAC", "U+20AC gives E2 82 AC");
         check(text(QStringLiteral("a;b")) == "a;b", "a text is not escaped");
         check(list(QStringList()).empty(), "an empty list gives an empty string");
-        check(list(QStringList{QStringLiteral("a"), QString(), euro}) == "a;;\xE2\x82\xAC",
+        check(list(QStringList{ QStringLiteral("a"), QString(), euro }) == "a;;\xE2\x82\xAC",
               "a list is joined by ;");
     }
 
@@ -120,14 +120,24 @@ void loadAndCall(const QString &path)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s LIBRARY NAMES\n", argv[0]);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
+    QFile namesFile(QString::fromLocal8Bit(argv[2]));
+    if (!namesFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: %s\n", argv[2], qPrintable(namesFile.errorString()));
+        return 1;
+    }
+    const QList<QByteArray> names = namesFile.readAll().split('\n');
+    if (names.size() < 2 || names.at(0).isEmpty() || names.at(1).isEmpty()) {
+        std::fprintf(stderr, "%s: not two names, one a line\n", argv[2]);
+        return 1;
+    }
     // The library has no load or unload work: it can come and go repeatedly.
     for (int round = 0; round < 3; ++round)
-        loadAndCall(path);
+        loadAndCall(path, names.at(0), names.at(1));
     if (failures == 0)
         std::puts("loader host: both functions resolved and called");
     return failures == 0 ? 0 : 1;

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::size_t start = 1;
         for (std::size_t i = 1; i <= units.size(); ++i) {
             if (i == units.size() || units[i] == marker) {
-                const QString element(reinterpret_cast<const QChar *>(units.data() + start), int(i - start));
+                const QString element(reinterpret_cast<const QChar *>(units.data() + start),
+                                      int(i - start));
                 if (!list.isEmpty())
                     listExpected += ';';
                 listExpected += Utf8Reference::encode(element);

@@ -8,7 +8,7 @@
 #                       once with exit 2, names the word and shows the usage;
 #                       --help and -h show it and exit 0; the same for
 #                       scripts/debian-packages.sh, scripts/mingw-qt.sh,
-#                       scripts/chroot.sh and
+#                       scripts/chroot.sh, scripts/chroot-release.sh and
 #                       bench/run.sh
 # ensure_packages_idle  with every package installed, ensure-packages.sh runs
 #                       no apt-get (a stand-in that fails is first on PATH),
@@ -41,7 +41,7 @@ endfunction()
 set(build "${SOURCE}/build.sh")
 if(CHECK STREQUAL "build_sh_words")
     foreach(words "frob" "test;bogus" "test;default;extra" "abi-baseline;bogus" "abi-baseline;clang"
-            "bench;--quik" "bench;--quick;extra" "debian;extra" "chroot" "chroot;sid" "chroot;forky"
+            "bench;--quik" "bench;--quick;extra" "debian;extra" "lint;extra" "chroot" "chroot;sid" "chroot;forky"
             "chroot;forky;example" "chroot;forky;chroot" "chroot;trixie;test;bogus" "chroot;trixie;test;qt6;extra"
             "chroot;forky;bench;--quik" "chroot;forky;debian;extra" "")
         set(word "no verb")
@@ -61,6 +61,11 @@ if(CHECK STREQUAL "build_sh_words")
     foreach(help -h --help)
         expect(0 "Runs a command on this checkout" "${chroot}" ${help})
     endforeach()
+    # CI's steps on another release, before they start.
+    set(release "${SOURCE}/scripts/chroot-release.sh")
+    expect(2 "chroot-release.sh: unknown suite 'sid'.*What CI runs" "${release}" sid)
+    expect(2 "chroot-release.sh: one suite, not 'forky trixie'.*What CI runs" "${release}" forky trixie)
+    expect(0 "What CI runs of LanyardArgs" "${release}" --help)
     # The Debian packages' script, before it copies or installs anything.
     set(debian "${SOURCE}/scripts/debian-packages.sh")
     expect(2 "debian-packages.sh: unknown word 'bogus'.*Builds LanyardArgs's Debian" "${debian}" bogus)
@@ -74,7 +79,7 @@ if(CHECK STREQUAL "build_sh_words")
             "--target needs a value|--rebuild;--target" "Qt 6 has no 32-bit|--qt;6;--target;i686-w64-mingw32")
         string(REPLACE "|" ";" case "${case}")
         list(POP_FRONT case word)
-        expect(2 "mingw-qt: [^\n]*${word}.*Builds Qt Core and Qt Test" "${mingw_qt}" ${case})
+        expect(2 "mingw-qt.sh: [^\n]*${word}.*Builds Qt Core and Qt Test" "${mingw_qt}" ${case})
     endforeach()
     foreach(help -h --help)
         expect(0 "Builds Qt Core and Qt Test for Windows" "${mingw_qt}" ${help})

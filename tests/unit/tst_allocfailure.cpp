@@ -7,7 +7,13 @@
 // std::bad_alloc, leave every block that the call allocated freed, and leave
 // the argument as it was.
 //
-// The allocation hook (support/allocation_hook.h) sees every allocation of
+// Built twice: tst_allocfailure calls the library; tst_allocfailure_longpath
+// has the library's source built in with the lengths of its long path set
+// low (LANYARDARGS_TEST_ONE_GO_UNITS, LANYARDARGS_TEST_PIECE_UNITS), so that
+// the same texts and lists go through the long path, in several pieces,
+// which otherwise only texts of gigabytes take.
+//
+// The allocation hook (tests/support/allocation_hook.h) sees every allocation of
 // the library, of Qt and of libstdc++; the injector below is its observer
 // while a call runs. This cannot run under AddressSanitizer or
 // ThreadSanitizer, which replace the same functions.
@@ -30,7 +36,7 @@ namespace {
 class FailureInjector final : public AllocationHook::Observer
 {
 public:
-    explicit FailureInjector(long failAt) : m_failAt(failAt) {}
+    explicit FailureInjector(long failAt) : m_failAt(failAt) { }
 
     long allocations() const { return m_count; }
     long injected() const { return m_failed; }
@@ -79,29 +85,29 @@ private:
     }
 
     static constexpr int capacity = 4096;
-    const long m_failAt;      // this allocation fails; 0 for none
-    long m_count = 0;         // allocations asked for since the window opened
-    long m_failed = 0;        // allocations that were made to fail
-    bool m_overflow = false;  // more live blocks than the table holds
+    const long m_failAt; // this allocation fails; 0 for none
+    long m_count = 0; // allocations asked for since the window opened
+    long m_failed = 0; // allocations that were made to fail
+    bool m_overflow = false; // more live blocks than the table holds
     void *m_live[capacity] = {};
     int m_liveCount = 0;
 };
 
 struct Outcome
 {
-    bool completed = false;  // the call returned
-    bool correct = false;    // ... with the expected result
-    bool badAlloc = false;   // the call threw std::bad_alloc
+    bool completed = false; // the call returned
+    bool correct = false; // ... with the expected result
+    bool badAlloc = false; // the call threw std::bad_alloc
     bool otherThrow = false; // the call threw something else
-    int leaked = 0;          // blocks of the window still allocated after it
-    long allocations = 0;    // allocations the window saw
-    long injected = 0;       // allocations made to fail
+    int leaked = 0; // blocks of the window still allocated after it
+    long allocations = 0; // allocations the window saw
+    long injected = 0; // allocations made to fail
 };
 
 // Runs one call with allocation number `failAt` failing (0: none). The
 // window covers the call, the result's destruction and the exception's
 // handling, so that every block it sees should be freed when it closes.
-template <typename Argument>
+template<typename Argument>
 Outcome callWithFailure(const Argument &argument, const std::string &expected, long failAt)
 {
     Outcome outcome;
@@ -124,8 +130,14 @@ Outcome callWithFailure(const Argument &argument, const std::string &expected, l
     return outcome;
 }
 
-std::string oracle(const QString &value) { return Utf8Reference::encode(value); }
-std::string oracle(const QStringList &values) { return Utf8Reference::join(values); }
+std::string oracle(const QString &value)
+{
+    return Utf8Reference::encode(value);
+}
+std::string oracle(const QStringList &values)
+{
+    return Utf8Reference::join(values);
+}
 
 } // namespace
 
@@ -141,7 +153,7 @@ private Q_SLOTS:
     void list();
 
 private:
-    template <typename Argument>
+    template<typename Argument>
     void failEachAllocationInTurn(const Argument &argument);
 };
 
@@ -153,7 +165,7 @@ private:
 void TestAllocFailure::initTestCase()
 {
     const QString text(10, QChar(0x20AC));
-    const QStringList list{text, text};
+    const QStringList list{ text, text };
     const long textAllocations = callWithFailure(text, oracle(text), 0).allocations;
     for (long k = 1; k <= textAllocations; ++k)
         callWithFailure(text, oracle(text), k);
@@ -162,7 +174,7 @@ void TestAllocFailure::initTestCase()
         callWithFailure(list, oracle(list), k);
 }
 
-template <typename Argument>
+template<typename Argument>
 void TestAllocFailure::failEachAllocationInTurn(const Argument &argument)
 {
     const Argument original = argument;
@@ -180,9 +192,10 @@ void TestAllocFailure::failEachAllocationInTurn(const Argument &argument)
     for (long k = 1; k <= clean.allocations; ++k) {
         const Outcome outcome = callWithFailure(argument, expected, k);
         const QByteArray where = "allocation " + QByteArray::number(qlonglong(k)) + " of "
-            + QByteArray::number(qlonglong(clean.allocations)) + " failing";
+                + QByteArray::number(qlonglong(clean.allocations)) + " failing";
         QVERIFY2(outcome.injected == 1, where.constData());
-        QVERIFY2(!outcome.otherThrow, ("something other than std::bad_alloc thrown, " + where).constData());
+        QVERIFY2(!outcome.otherThrow,
+                 ("something other than std::bad_alloc thrown, " + where).constData());
         // No failure may be swallowed, nor turn into a wrong result.
         QVERIFY2(outcome.badAlloc, ("no std::bad_alloc, " + where).constData());
         QVERIFY2(outcome.leaked == 0,
@@ -205,6 +218,12 @@ void TestAllocFailure::text_data()
     loneSurrogates[0] = QChar(0xDC00);
     loneSurrogates[150] = QChar(0xD800);
     QTest::newRow("lone surrogates in 300 units") << loneSurrogates;
+    // Split in pieces, one piece ends before the last high surrogate it would
+    // hold, whatever the pieces' length.
+    QString pairs(QLatin1Char('a'));
+    for (int i = 0; i < 100; ++i)
+        pairs += QString(QChar(0xD83D)) + QChar(0xDE00);
+    QTest::newRow("a + 100 x U+1F600") << pairs;
 }
 
 void TestAllocFailure::text()
@@ -217,9 +236,11 @@ void TestAllocFailure::list_data()
 {
     QTest::addColumn<QStringList>("values");
     const QString euros = QString(100, QChar(0x20AC));
-    QTest::newRow("3 x (100 x U+20AC)") << QStringList{euros, euros, euros};
-    QTest::newRow("distinct, with empty") << QStringList{euros, QString(), QString(50, QLatin1Char('x'))};
-    QTest::newRow("halves at the edges") << QStringList{euros + QChar(0xD800), QChar(0xDC00) + euros};
+    QTest::newRow("3 x (100 x U+20AC)") << QStringList{ euros, euros, euros };
+    QTest::newRow("distinct, with empty")
+            << QStringList{ euros, QString(), QString(50, QLatin1Char('x')) };
+    QTest::newRow("halves at the edges")
+            << QStringList{ euros + QChar(0xD800), QChar(0xDC00) + euros };
 }
 
 void TestAllocFailure::list()

@@ -41,9 +41,11 @@ void TestConcurrency::sameArgumentsFromManyThreads_data()
 
     // Short results stay in std::string's inline buffer; long ones need the heap.
     const QString euro(QChar(0x20AC));
-    QTest::newRow("short") << QStringLiteral("a;b") << QStringList{QStringLiteral("a"), QString(), euro};
+    QTest::newRow("short") << QStringLiteral("a;b")
+                           << QStringList{ QStringLiteral("a"), QString(), euro };
     QTest::newRow("long") << QString(euro + QStringLiteral("x\u00E9")).repeated(300)
-                          << QStringList{euro.repeated(100), QString(), QStringLiteral("ab").repeated(50), euro};
+                          << QStringList{ euro.repeated(100), QString(),
+                                          QStringLiteral("ab").repeated(50), euro };
 }
 
 void TestConcurrency::sameArgumentsFromManyThreads()
@@ -53,8 +55,8 @@ void TestConcurrency::sameArgumentsFromManyThreads()
     const std::string expectedText = Utf8Reference::encode(text);
     const std::string expectedList = Utf8Reference::join(list);
 
-    std::atomic<int> ready{0};
-    std::atomic<int> wrong{0};
+    std::atomic<int> ready{ 0 };
+    std::atomic<int> wrong{ 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&] {

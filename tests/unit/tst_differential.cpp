@@ -58,7 +58,7 @@ bool numberFromEnvironment(const char *name, unsigned long long fallback, unsign
 class Generator
 {
 public:
-    explicit Generator(std::uint32_t seed) : m_random(seed) {}
+    explicit Generator(std::uint32_t seed) : m_random(seed) { }
 
     QString text()
     {
@@ -76,9 +76,15 @@ public:
         const int count = int(below(9));
         for (int i = 0; i < count; ++i) {
             switch (below(10)) {
-            case 0: out.append(QString()); break;
-            case 1: out.append(QStringLiteral("")); break;
-            default: out.append(shortText()); break;
+            case 0:
+                out.append(QString());
+                break;
+            case 1:
+                out.append(QStringLiteral(""));
+                break;
+            default:
+                out.append(shortText());
+                break;
             }
         }
         return out;
@@ -87,7 +93,10 @@ public:
     bool coin() { return below(2) == 0; }
 
 private:
-    std::uint32_t below(std::uint32_t bound) { return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(m_random); }
+    std::uint32_t below(std::uint32_t bound)
+    {
+        return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(m_random);
+    }
     std::uint32_t between(std::uint32_t low, std::uint32_t high)
     {
         return std::uniform_int_distribution<std::uint32_t>(low, high)(m_random);
@@ -118,8 +127,9 @@ private:
 
     void appendUnits(QString &out)
     {
-        static const char16_t edges[] = {0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF};
-        static const char32_t astralEdges[] = {0x10000, 0x1F600, 0xFFFFF, 0x100000, 0x10FFFF};
+        static const char16_t edges[] = { 0x7F,   0x80,   0x7FF,  0x800, 0xD7FF,
+                                          0xE000, 0xFFFD, 0xFFFE, 0xFFFF };
+        static const char32_t astralEdges[] = { 0x10000, 0x1F600, 0xFFFFF, 0x100000, 0x10FFFF };
         const std::uint32_t pick = below(100);
         if (pick < 20)
             out += QChar(char16_t(between(0x20, 0x7E)));
@@ -140,9 +150,11 @@ private:
         else if (pick < 80)
             appendPair(out, astralEdges[below(sizeof(astralEdges) / sizeof(astralEdges[0]))]);
         else if (pick < 90)
-            out += QChar(char16_t(between(0xD800, 0xDBFF))); // a high surrogate, lone unless a low one follows
+            out += QChar(char16_t(
+                    between(0xD800, 0xDBFF))); // a high surrogate, lone unless a low one follows
         else
-            out += QChar(char16_t(between(0xDC00, 0xDFFF))); // a low surrogate, lone unless after a high one
+            out += QChar(char16_t(
+                    between(0xDC00, 0xDFFF))); // a low surrogate, lone unless after a high one
     }
 
     static void appendPair(QString &out, char32_t codePoint)
@@ -187,13 +199,18 @@ private Q_SLOTS:
         unsigned long long seed = 0;
         unsigned long long seconds = 0;
         QByteArray error;
-        QVERIFY2(numberFromEnvironment("LANYARDARGS_RANDOM_SEED", std::random_device()(), seed, error), error.constData());
-        QVERIFY2(numberFromEnvironment("LANYARDARGS_RANDOM_SECONDS", LANYARDARGS_RANDOM_DEFAULT_SECONDS, seconds, error),
+        QVERIFY2(numberFromEnvironment("LANYARDARGS_RANDOM_SEED", std::random_device()(), seed,
+                                       error),
+                 error.constData());
+        QVERIFY2(numberFromEnvironment("LANYARDARGS_RANDOM_SECONDS",
+                                       LANYARDARGS_RANDOM_DEFAULT_SECONDS, seconds, error),
                  error.constData());
         const std::uint32_t seed32 = std::uint32_t(seed);
         // Printed before the run, so that a crash can be repeated too.
-        std::fprintf(stderr, "tst_differential: seed %lu for %llu s (LANYARDARGS_RANDOM_SEED=%lu repeats it)\n",
-                     static_cast<unsigned long>(seed32), seconds, static_cast<unsigned long>(seed32));
+        std::fprintf(
+                stderr,
+                "tst_differential: seed %lu for %llu s (LANYARDARGS_RANDOM_SEED=%lu repeats it)\n",
+                static_cast<unsigned long>(seed32), seconds, static_cast<unsigned long>(seed32));
         std::fflush(stderr);
 
         Generator generate(seed32);
@@ -209,18 +226,20 @@ private Q_SLOTS:
                     const std::string expected = Utf8Reference::encode(text);
                     const std::string actual = ArgToString(text);
                     if (actual != expected)
-                        QFAIL(QByteArray(where + QByteArray::number(texts + lists) + ", text [" + unitsOf(text)
-                                         + "]: expected " + bytesOf(expected) + ", got " + bytesOf(actual))
-                                  .constData());
+                        QFAIL(QByteArray(where + QByteArray::number(texts + lists) + ", text ["
+                                         + unitsOf(text) + "]: expected " + bytesOf(expected)
+                                         + ", got " + bytesOf(actual))
+                                      .constData());
                     ++texts;
                 } else {
                     const QStringList values = generate.list();
                     const std::string expected = Utf8Reference::join(values);
                     const std::string actual = ArgToString(values);
                     if (actual != expected)
-                        QFAIL(QByteArray(where + QByteArray::number(texts + lists) + ", " + unitsOf(values)
-                                         + ": expected " + bytesOf(expected) + ", got " + bytesOf(actual))
-                                  .constData());
+                        QFAIL(QByteArray(where + QByteArray::number(texts + lists) + ", "
+                                         + unitsOf(values) + ": expected " + bytesOf(expected)
+                                         + ", got " + bytesOf(actual))
+                                      .constData());
                     ++lists;
                 }
             }

@@ -77,7 +77,8 @@ public:
 #if defined(_WIN32)
         return VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
 #else
-        void *const at = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void *const at =
+                mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         return at == MAP_FAILED ? nullptr : at;
 #endif
     }
@@ -114,7 +115,7 @@ public:
                 void *const at = AddressSpace::reserve(size);
                 if (!at)
                     break;
-                m_regions[m_count++] = {at, size};
+                m_regions[m_count++] = { at, size };
                 m_reserved += size;
             }
         }
@@ -152,9 +153,9 @@ private:
 class Watch final : public AllocationHook::Observer
 {
 public:
-    long asked = 0;           // allocations asked for
-    long had = 0;             // ... that returned memory
-    std::size_t largest = 0;  // the largest block had
+    long asked = 0; // allocations asked for
+    long had = 0; // ... that returned memory
+    std::size_t largest = 0; // the largest block had
 
     bool refuseAllocation() override
     {
@@ -163,7 +164,7 @@ public:
     }
     void allocated(void *, std::size_t size) override { got(size); }
     void reallocated(void *, std::size_t, void *, std::size_t size) override { got(size); }
-    void released(void *, std::size_t) override {}
+    void released(void *, std::size_t) override { }
 
 private:
     void got(std::size_t size)
@@ -177,11 +178,11 @@ private:
 class Refuse final : public AllocationHook::Observer
 {
 public:
-    explicit Refuse(long k) : m_left(k) {}
+    explicit Refuse(long k) : m_left(k) { }
     bool refuseAllocation() override { return --m_left == 0; }
-    void allocated(void *, std::size_t) override {}
-    void reallocated(void *, std::size_t, void *, std::size_t) override {}
-    void released(void *, std::size_t) override {}
+    void allocated(void *, std::size_t) override { }
+    void reallocated(void *, std::size_t, void *, std::size_t) override { }
+    void released(void *, std::size_t) override { }
 
 private:
     long m_left;
@@ -199,7 +200,7 @@ struct Outcome
 
 // Converts with all the address space but `room` taken. Nothing here may
 // report before the fill is gone: Qt Test's output allocates too.
-template <typename Argument>
+template<typename Argument>
 void convertFilled(const Argument &argument, std::size_t room, Outcome &outcome)
 {
     // The table is large; it lives on the heap, taken before the fill.
@@ -265,7 +266,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         const QString text(10, QLatin1Char('a'));
-        const QStringList list{text, text};
+        const QStringList list{ text, text };
         for (long k = 1; k <= 8; ++k) {
             Refuse refuse(k);
             const AllocationHook::Scope refusing(refuse);
@@ -306,22 +307,25 @@ private Q_SLOTS:
         const qint64 twoHundredMillion = 200000000;
 
         // A text of 8 Mi units: Qt's UTF-8 buffer is 24 MiB, the result 8 MiB.
-        QTest::newRow("text, Qt Core's buffer") << a << eightMi << 0 << 16 << 0 << 1 << true << true << 64;
+        QTest::newRow("text, Qt Core's buffer")
+                << a << eightMi << 0 << 16 << 0 << 1 << true << true << 64;
         QTest::newRow("text, the C++ runtime's std::string")
-            << a << eightMi << 0 << 28 << 24 << 25 << true << true << 64;
+                << a << eightMi << 0 << 28 << 24 << 25 << true << true << 64;
         // Two elements of 4 Mi units: the joined text is 16 MiB, Qt's buffer 24 MiB.
-        QTest::newRow("list, Qt Core's join") << a << fourMi << 2 << 8 << 0 << 1 << true << true << 64;
-        QTest::newRow("list, Qt Core's buffer") << a << fourMi << 2 << 30 << 16 << 17 << true << true << 64;
+        QTest::newRow("list, Qt Core's join")
+                << a << fourMi << 2 << 8 << 0 << 1 << true << true << 64;
+        QTest::newRow("list, Qt Core's buffer")
+                << a << fourMi << 2 << 30 << 16 << 17 << true << true << 64;
         // Four elements of 200 million units, one text of 400 MB shared: the
         // library converts pieces of 1 Mi units (a 3 MiB buffer each) into a
         // result it reserves at its length, 800 MB.
         QTest::newRow("long list, Qt Core's buffer of a piece")
-            << a << twoHundredMillion << 4 << 1 << 0 << 1 << true << true << 1300;
+                << a << twoHundredMillion << 4 << 1 << 0 << 1 << true << true << 1300;
         QTest::newRow("long list, the C++ runtime's result")
-            << a << twoHundredMillion << 4 << 64 << 3 << 4 << true << true << 1300;
+                << a << twoHundredMillion << 4 << 64 << 3 << 4 << true << true << 1300;
         // 2.4 GB of UTF-8: more than a 32-bit std::string holds.
         QTest::newRow("long list, refused by the library")
-            << euro << twoHundredMillion << 4 << 64 << 3 << 4 << false << false << 500;
+                << euro << twoHundredMillion << 4 << 64 << 3 << 4 << false << false << 500;
     }
 
     void conversion()
@@ -342,7 +346,7 @@ private Q_SLOTS:
             return;
         }
 
-        const QString text{QtSize(units), QChar(char16_t(unit))};
+        const QString text{ QtSize(units), QChar(char16_t(unit)) };
         QStringList list;
         for (int i = 0; i < elements; ++i)
             list.append(text);
@@ -353,31 +357,36 @@ private Q_SLOTS:
         else
             convertFilled(list, std::size_t(roomMiB) * MiB, outcome);
 
-        const QByteArray filled = "with " + mib(outcome.reserved) + " of address space reserved and "
-            + QByteArray::number(roomMiB) + " MiB left";
+        const QByteArray filled = "with " + mib(outcome.reserved)
+                + " of address space reserved and " + QByteArray::number(roomMiB) + " MiB left";
         QVERIFY2(outcome.reserved > 0, "no address space could be reserved");
         QVERIFY2(outcome.fillComplete, "the address space could not be filled as planned");
-        QVERIFY2(!outcome.otherThrow, QByteArray("something other than std::bad_alloc thrown, " + filled).constData());
+        QVERIFY2(!outcome.otherThrow,
+                 QByteArray("something other than std::bad_alloc thrown, " + filled).constData());
         QVERIFY2(!outcome.completed, QByteArray("converted " + filled).constData());
         QVERIFY2(outcome.badAlloc, QByteArray("no std::bad_alloc " + filled).constData());
 
         const Watch &watch = outcome.watch;
-        const QByteArray seen = QByteArray::number(qlonglong(watch.had)) + " of " + QByteArray::number(qlonglong(watch.asked))
-            + " allocations had, the largest " + QByteArray::number(qulonglong(watch.largest)) + " bytes";
+        const QByteArray seen = QByteArray::number(qlonglong(watch.had)) + " of "
+                + QByteArray::number(qlonglong(watch.asked)) + " allocations had, the largest "
+                + QByteArray::number(qulonglong(watch.largest)) + " bytes";
         qInfo("%s; %s", filled.constData(), seen.constData());
         QVERIFY2(allocationFails == (watch.had < watch.asked), seen.constData());
-        QVERIFY2(watch.largest >= std::size_t(largestAtLeastMiB) * MiB && watch.largest < std::size_t(largestBelowMiB) * MiB,
+        QVERIFY2(watch.largest >= std::size_t(largestAtLeastMiB) * MiB
+                         && watch.largest < std::size_t(largestBelowMiB) * MiB,
                  QByteArray("not where the case means to fail: " + seen).constData());
 
         // The process goes on as before.
         const QString small = QStringLiteral("\u00E9\u20AC\U0001D11E;a");
         QCOMPARE(ArgToString(small), Utf8Reference::encode(small));
-        const QStringList smallList{small, QString(), small};
+        const QStringList smallList{ small, QString(), small };
         QCOMPARE(ArgToString(smallList), Utf8Reference::join(smallList));
-        const QByteArray unitBytes = QByteArray::fromStdString(Utf8Reference::encode(QString(QChar(char16_t(unit)))));
+        const QByteArray unitBytes =
+                QByteArray::fromStdString(Utf8Reference::encode(QString(QChar(char16_t(unit)))));
         if (fitsAfterwards) {
             const std::string result = elements == 0 ? ArgToString(text) : ArgToString(list);
-            QVERIFY2(consistsOf(result, unitBytes, units, elements), "the same input afterwards: wrong bytes");
+            QVERIFY2(consistsOf(result, unitBytes, units, elements),
+                     "the same input afterwards: wrong bytes");
         } else {
             bool refused = false;
             try {

@@ -21,7 +21,8 @@ QString textOf(char32_t codePoint)
 {
     if (!QChar::requiresSurrogates(codePoint))
         return QString(QChar(ushort(codePoint)));
-    const QChar pair[2] = {QChar(QChar::highSurrogate(codePoint)), QChar(QChar::lowSurrogate(codePoint))};
+    const QChar pair[2] = { QChar(QChar::highSurrogate(codePoint)),
+                            QChar(QChar::lowSurrogate(codePoint)) };
     return QString(pair, 2);
 }
 
@@ -54,8 +55,9 @@ void TestInputRange::everyScalarValue()
         const std::string expected = Utf8Reference::fromCodePoint(codePoint);
         if (result != expected) {
             QFAIL(qPrintable(QStringLiteral("U+%1: %2, expected %3")
-                                 .arg(uint(codePoint), 4, 16, QLatin1Char('0'))
-                                 .arg(QString::fromLatin1(hex(result)), QString::fromLatin1(hex(expected)))));
+                                     .arg(uint(codePoint), 4, 16, QLatin1Char('0'))
+                                     .arg(QString::fromLatin1(hex(result)),
+                                          QString::fromLatin1(hex(expected)))));
         }
         ++checked;
     }
@@ -66,13 +68,18 @@ void TestInputRange::everyLoneSurrogate()
 {
     // Each of the 2,048 surrogates alone, and between two letters, is '?'.
     for (char32_t unit = 0xD800; unit <= 0xDFFF; ++unit) {
-        const QChar surrogate{ushort(unit)};
+        const QChar surrogate{ ushort(unit) };
         const std::string alone = ArgToString(QString(surrogate));
-        const std::string inText = ArgToString(QLatin1Char('a') + QString(surrogate) + QLatin1Char('b'));
-        if (alone != "\x3f" || inText != "a\x3f" "b")
+        const std::string inText =
+                ArgToString(QLatin1Char('a') + QString(surrogate) + QLatin1Char('b'));
+        if (alone != "\x3f"
+            || inText
+                    != "a\x3f"
+                       "b")
             QFAIL(qPrintable(QStringLiteral("lone U+%1: %2 alone, %3 between letters")
-                                 .arg(uint(unit), 4, 16)
-                                 .arg(QString::fromLatin1(hex(alone)), QString::fromLatin1(hex(inText)))));
+                                     .arg(uint(unit), 4, 16)
+                                     .arg(QString::fromLatin1(hex(alone)),
+                                          QString::fromLatin1(hex(inText)))));
     }
 }
 
@@ -97,7 +104,8 @@ void TestInputRange::everyScalarValueInOneList()
 void TestInputRange::largeText()
 {
     // 10,000,000 UTF-16 units: 1-, 2-, 3- and 4-byte characters in turn.
-    const QChar pattern[] = {QLatin1Char('a'), QChar(0x00E9), QChar(0x20AC), QChar(0xD83D), QChar(0xDE00)};
+    const QChar pattern[] = { QLatin1Char('a'), QChar(0x00E9), QChar(0x20AC), QChar(0xD83D),
+                              QChar(0xDE00) };
     const int patternUnits = 5;
     const int units = 10000000;
     QString text;
@@ -115,8 +123,9 @@ void TestInputRange::largeText()
 void TestInputRange::largeList()
 {
     // 1,000,000 elements of lengths 0 to 3 characters.
-    const QString pieces[] = {QString(), QStringLiteral("a"), QString(QChar(0x00E9)) + QLatin1Char('b'),
-                              QString(QChar(0x20AC)) + QStringLiteral("\U0001F600")};
+    const QString pieces[] = { QString(), QStringLiteral("a"),
+                               QString(QChar(0x00E9)) + QLatin1Char('b'),
+                               QString(QChar(0x20AC)) + QStringLiteral("\U0001F600") };
     const int count = 1000000;
     QStringList values;
     values.reserve(count);

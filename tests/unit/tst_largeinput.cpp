@@ -55,8 +55,8 @@ using QtSize = decltype(QString().size());
 constexpr bool qtHasOneGoLimit = sizeof(decltype(QByteArray().size())) == 4;
 constexpr qint64 maxAlignment = qint64(alignof(std::max_align_t));
 constexpr qint64 headerBytes = QT_VERSION_MAJOR >= 6
-    ? (qint64(sizeof(QArrayData)) + maxAlignment - 1) / maxAlignment * maxAlignment
-    : qint64(sizeof(QArrayData));
+        ? (qint64(sizeof(QArrayData)) + maxAlignment - 1) / maxAlignment * maxAlignment
+        : qint64(sizeof(QArrayData));
 const qint64 qtLimit = (qint64(INT_MAX) - headerBytes - 1) / 3;
 
 // Qt 6.4 with 32-bit sizes works out that buffer's size without checking for
@@ -119,13 +119,17 @@ bool consistsOf(const std::string &result, const std::vector<Run> &runs, QByteAr
 {
     std::size_t at = 0;
     for (const Run &run : runs) {
-        const qint64 perBlock = qMax(qint64(1), qint64(64 * 1024) / qMax(qint64(1), qint64(run.bytes.size())));
+        const qint64 perBlock =
+                qMax(qint64(1), qint64(64 * 1024) / qMax(qint64(1), qint64(run.bytes.size())));
         const QByteArray block = run.bytes.repeated(QtSize(perBlock));
         for (qint64 done = 0; done < run.times; done += perBlock) {
-            const std::size_t size = std::size_t(run.bytes.size() * qMin(perBlock, run.times - done));
-            if (result.size() - at < size || std::memcmp(result.data() + at, block.constData(), size) != 0) {
+            const std::size_t size =
+                    std::size_t(run.bytes.size() * qMin(perBlock, run.times - done));
+            if (result.size() - at < size
+                || std::memcmp(result.data() + at, block.constData(), size) != 0) {
                 where = "differs within bytes " + QByteArray::number(qulonglong(at)) + " to "
-                    + QByteArray::number(qulonglong(at + size)) + " of " + QByteArray::number(qulonglong(result.size()));
+                        + QByteArray::number(qulonglong(at + size)) + " of "
+                        + QByteArray::number(qulonglong(result.size()));
                 return false;
             }
             at += size;
@@ -140,12 +144,14 @@ bool consistsOf(const std::string &result, const std::vector<Run> &runs, QByteAr
 
 // prefix + pattern × times + suffix, built in place: the sum of the three
 // would hold three texts of that length at once.
-QString repeatedText(const QString &prefix, const QString &pattern, qint64 times, const QString &suffix)
+QString repeatedText(const QString &prefix, const QString &pattern, qint64 times,
+                     const QString &suffix)
 {
     QString text;
     text.reserve(QtSize(prefix.size() + pattern.size() * times + suffix.size()));
     text += prefix;
-    const qint64 perBlock = qMax(qint64(1), qint64(64 * 1024) / qMax(qint64(1), qint64(pattern.size())));
+    const qint64 perBlock =
+            qMax(qint64(1), qint64(64 * 1024) / qMax(qint64(1), qint64(pattern.size())));
     const QString block = pattern.repeated(QtSize(perBlock));
     qint64 done = 0;
     for (; done + perBlock <= times; done += perBlock)
@@ -195,8 +201,9 @@ const quint64 workingRoom = quint64(64) << 20;
 quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts, bool wellFormed)
 {
     const quint64 qt = qtConverts ? oneGoConversion(units, resultBytes) : 0;
-    const quint64 library = (libraryConvertsInOneGo(units) ? oneGoConversion(units, resultBytes) : resultBytes)
-        + (wellFormed ? 0 : textStorage(units));
+    const quint64 library =
+            (libraryConvertsInOneGo(units) ? oneGoConversion(units, resultBytes) : resultBytes)
+            + (wellFormed ? 0 : textStorage(units));
     return textStorage(units) + qMax(qt, library) + workingRoom;
 }
 
@@ -204,8 +211,8 @@ quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts, bool wellFo
 quint64 listNeed(qint64 elementUnits, qint64 joinedUnits, quint64 resultBytes)
 {
     const quint64 library = libraryConvertsInOneGo(joinedUnits)
-        ? textStorage(joinedUnits) + oneGoConversion(joinedUnits, resultBytes)
-        : resultBytes;
+            ? textStorage(joinedUnits) + oneGoConversion(joinedUnits, resultBytes)
+            : resultBytes;
     return textStorage(elementUnits) + library + workingRoom;
 }
 
@@ -220,10 +227,10 @@ public:
     bool refuseAllocation() override { return false; }
     void allocated(void *, std::size_t) override { ++count; }
     void reallocated(void *, std::size_t, void *, std::size_t) override { ++count; }
-    void released(void *, std::size_t) override {}
+    void released(void *, std::size_t) override { }
 };
 
-template <typename Call>
+template<typename Call>
 long allocationsOf(Call call)
 {
     AllocationCount allocations;
@@ -234,7 +241,7 @@ long allocationsOf(Call call)
     return allocations.count;
 }
 #else
-template <typename Call>
+template<typename Call>
 long allocationsOf(Call call)
 {
     call();
@@ -243,7 +250,7 @@ long allocationsOf(Call call)
 #endif
 
 // Converts, or reports exhausted memory where a 32-bit build may run out.
-template <typename Argument>
+template<typename Argument>
 bool convert(const Argument &argument, std::string &result)
 {
     try {
@@ -285,14 +292,17 @@ private Q_SLOTS:
         QTest::newRow("one past Qt's limit") << none << a << qtLimit << euro << false;
         // A piece edge at an even or an odd unit falls inside a pair in one of these.
         QTest::newRow("surrogate pairs") << none << astral << qtLimit / 2 + 3 << none << false;
-        QTest::newRow("surrogate pairs, odd start") << a << astral << qtLimit / 2 + 3 << none << false;
-        QTest::newRow("lone high surrogate at the end") << none << astral << qtLimit / 2 + 3 << loneHigh << false;
+        QTest::newRow("surrogate pairs, odd start")
+                << a << astral << qtLimit / 2 + 3 << none << false;
+        QTest::newRow("lone high surrogate at the end")
+                << none << astral << qtLimit / 2 + 3 << loneHigh << false;
         QTest::newRow("lone surrogates between pairs")
-            << loneHigh << QString(astral + QChar(0xDC00) + loneHigh + a) << qtLimit / 5 + 3 << none << false;
+                << loneHigh << QString(astral + QChar(0xDC00) + loneHigh + a) << qtLimit / 5 + 3
+                << none << false;
         // Within Qt's limit, but past what a 32-bit std::string holds: there
         // the library reports exhausted memory.
         QTest::newRow("past a 32-bit std::string's max_size")
-            << none << euro << qint64((quint64(1) << 30) / 3 + 1) << none << true;
+                << none << euro << qint64((quint64(1) << 30) / 3 + 1) << none << true;
     }
 
     void text()
@@ -304,7 +314,9 @@ private Q_SLOTS:
         QFETCH(bool, withinQtLimit);
 
         const qint64 units = prefix.size() + pattern.size() * times + suffix.size();
-        const std::vector<Run> expected = {{utf8Of(prefix), 1}, {utf8Of(pattern), times}, {utf8Of(suffix), 1}};
+        const std::vector<Run> expected = { { utf8Of(prefix), 1 },
+                                            { utf8Of(pattern), times },
+                                            { utf8Of(suffix), 1 } };
         const bool wellFormed = Utf8Reference::isWellFormed(prefix + pattern + pattern + suffix);
         const bool fitsInString = lengthOf(expected) <= maxStringBytes;
         // Qt's own conversion is checked on well-formed text alone: what it
@@ -353,9 +365,10 @@ private Q_SLOTS:
         QVERIFY2(consistsOf(result, expected, where), where.constData());
         if (qtAllocations >= 0 && libraryConvertsInOneGo(units))
             QVERIFY2(allocations == qtAllocations,
-                     qPrintable(QStringLiteral("Qt converts the text in one go with %1 allocations, the library takes %2")
-                                    .arg(qtAllocations)
-                                    .arg(allocations)));
+                     qPrintable(QStringLiteral("Qt converts the text in one go with %1 "
+                                               "allocations, the library takes %2")
+                                        .arg(qtAllocations)
+                                        .arg(allocations)));
     }
 
     void list_data()
@@ -382,9 +395,11 @@ private Q_SLOTS:
 
         const qint64 elementUnits = pattern.size() * times;
         const qint64 elements = count + (emptyElement ? 1 : 0);
-        const quint64 resultBytes = quint64(count) * quint64(utf8Of(pattern).size()) * quint64(times)
-            + quint64(elements - 1);
-        SKIP_UNLESS_AVAILABLE(listNeed(elementUnits, count * elementUnits + elements - 1, resultBytes));
+        const quint64 resultBytes =
+                quint64(count) * quint64(utf8Of(pattern).size()) * quint64(times)
+                + quint64(elements - 1);
+        SKIP_UNLESS_AVAILABLE(
+                listNeed(elementUnits, count * elementUnits + elements - 1, resultBytes));
 
         QStringList values;
         try {
@@ -404,9 +419,9 @@ private Q_SLOTS:
         std::vector<Run> runs;
         for (int i = 0; i < values.size(); ++i) {
             if (i > 0)
-                runs.push_back({QByteArray(";"), 1});
+                runs.push_back({ QByteArray(";"), 1 });
             if (!values.at(i).isEmpty())
-                runs.push_back({utf8Of(pattern), times});
+                runs.push_back({ utf8Of(pattern), times });
         }
         QByteArray where;
         QVERIFY2(consistsOf(result, runs, where), where.constData());

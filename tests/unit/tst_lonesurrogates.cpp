@@ -26,9 +26,12 @@ struct Scan
 };
 
 const Scan scans[] = {
-    {"this build's", [](QStringView text) { return Kestrio::Lanyard::details::hasLoneSurrogate(text); },
-     [](QStringView text) { return Kestrio::Lanyard::details::withLoneSurrogatesReplaced(text); }},
-    {"portable", portableHasLoneSurrogate, portableWithLoneSurrogatesReplaced},
+    { "this build's",
+      [](QStringView text) { return Kestrio::Lanyard::details::hasLoneSurrogate(text); },
+      [](QStringView text) {
+          return Kestrio::Lanyard::details::withLoneSurrogatesReplaced(text);
+      } },
+    { "portable", portableHasLoneSurrogate, portableWithLoneSurrogatesReplaced },
 };
 
 // What is wrong with the scan of `text`, or an empty string. The replaced
@@ -39,7 +42,8 @@ QString faultIn(const Scan &scan, const QString &text)
 {
     const bool lone = !Utf8Reference::isWellFormed(text);
     if (scan.hasLoneSurrogate(text) != lone)
-        return QLatin1String(lone ? "misses an unpaired surrogate" : "finds an unpaired surrogate that is not there");
+        return QLatin1String(lone ? "misses an unpaired surrogate"
+                                  : "finds an unpaired surrogate that is not there");
     if (lone) {
         const QString replaced = scan.withLoneSurrogatesReplaced(text);
         if (replaced.size() != text.size() || !Utf8Reference::isWellFormed(replaced)
@@ -55,18 +59,22 @@ QString describe(const QString &text, QChar background)
     QStringList units;
     for (int i = 0; i < text.size(); ++i) {
         if (text.at(i) != background)
-            units << QStringLiteral("%1 at %2").arg(uint(text.at(i).unicode()), 4, 16, QLatin1Char('0')).arg(i);
+            units << QStringLiteral("%1 at %2")
+                             .arg(uint(text.at(i).unicode()), 4, 16, QLatin1Char('0'))
+                             .arg(i);
     }
     return QStringLiteral("%1 units of U+%2 with %3")
-        .arg(text.size())
-        .arg(uint(background.unicode()), 4, 16, QLatin1Char('0'))
-        .arg(units.isEmpty() ? QStringLiteral("nothing else") : units.join(QLatin1String(", ")));
+            .arg(text.size())
+            .arg(uint(background.unicode()), 4, 16, QLatin1Char('0'))
+            .arg(units.isEmpty() ? QStringLiteral("nothing else")
+                                 : units.join(QLatin1String(", ")));
 }
 
 #define VERIFY_SCAN(scan, text, background) \
     do { \
         const QString fault = faultIn(scan, text); \
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QLatin1String(": ") + describe(text, background))); \
+        QVERIFY2(fault.isEmpty(), \
+                 qPrintable(fault + QLatin1String(": ") + describe(text, background))); \
     } while (false)
 
 } // namespace
@@ -93,10 +101,12 @@ void TestLoneSurrogates::everyPlace_data()
     // one before; texts of at most 8 units unit by unit. Below U+8000 a
     // block is passed over.
     for (int scan = 0; scan < 2; ++scan) {
-        for (const QChar background : {QChar(u'a'), QChar(0x8000)}) {
-            for (int size : {1, 2, 3, 8, 9, 10, 16, 17, 63, 64, 127, 128, 129, 130, 255, 256, 257, 258, 385, 400}) {
-                QTest::addRow("%s, %d units of U+%04x", scans[scan].name, size, background.unicode())
-                    << scan << background << size;
+        for (const QChar background : { QChar(u'a'), QChar(0x8000) }) {
+            for (int size : { 1,   2,   3,   8,   9,   10,  16,  17,  63,  64,
+                              127, 128, 129, 130, 255, 256, 257, 258, 385, 400 }) {
+                QTest::addRow("%s, %d units of U+%04x", scans[scan].name, size,
+                              background.unicode())
+                        << scan << background << size;
             }
         }
     }
@@ -113,7 +123,8 @@ void TestLoneSurrogates::everyPlace()
     const QString plain(size, background);
     VERIFY_SCAN(scans[scan], plain, background);
     for (int at = 0; at < size; ++at) {
-        for (const char16_t unit : {char16_t(0xD800), char16_t(0xDBFF), char16_t(0xDC00), char16_t(0xDFFF)}) {
+        for (const char16_t unit :
+             { char16_t(0xD800), char16_t(0xDBFF), char16_t(0xDC00), char16_t(0xDFFF) }) {
             QString text = plain;
             text[at] = QChar(unit);
             VERIFY_SCAN(scans[scan], text, background);
@@ -144,7 +155,8 @@ void TestLoneSurrogates::random()
     // several mixes; a fixed seed, so that a failure comes back.
     QFETCH(int, scan);
     std::mt19937 random(20261223);
-    const char16_t units[] = {u'a', u';', 0x0000, 0x00E9, 0x8000, 0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF};
+    const char16_t units[] = { u'a',   u';',   0x0000, 0x00E9, 0x8000,
+                               0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF };
     for (int round = 0; round < 20000; ++round) {
         const int size = int(random() % 600);
         const unsigned oneIn = 1u << (random() % 8); // how often a unit is not the background

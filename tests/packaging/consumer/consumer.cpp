@@ -26,10 +26,11 @@ namespace {
 bool versionAsExpected()
 {
     const bool parts = LANYARDARGS_VERSION
-        == QT_VERSION_CHECK(LANYARDARGS_VERSION_MAJOR, LANYARDARGS_VERSION_MINOR, LANYARDARGS_VERSION_PATCH);
+            == QT_VERSION_CHECK(LANYARDARGS_VERSION_MAJOR, LANYARDARGS_VERSION_MINOR,
+                                LANYARDARGS_VERSION_PATCH);
     char fromParts[32];
-    std::snprintf(fromParts, sizeof fromParts, "%d.%d.%d", LANYARDARGS_VERSION_MAJOR, LANYARDARGS_VERSION_MINOR,
-                  LANYARDARGS_VERSION_PATCH);
+    std::snprintf(fromParts, sizeof fromParts, "%d.%d.%d", LANYARDARGS_VERSION_MAJOR,
+                  LANYARDARGS_VERSION_MINOR, LANYARDARGS_VERSION_PATCH);
     bool expected = std::strcmp(fromParts, LANYARDARGS_VERSION_STRING) == 0;
 #ifdef CONSUMER_EXPECTED_VERSION
     expected = expected && std::strcmp(LANYARDARGS_VERSION_STRING, CONSUMER_EXPECTED_VERSION) == 0;
@@ -43,9 +44,11 @@ int main()
 {
     using Kestrio::Lanyard::details::ArgToString;
     const bool text = ArgToString(QString(QChar(0x00E9))) == "\xC3\xA9";
-    const bool list = ArgToString(QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}) == "a;;b";
+    const bool list =
+            ArgToString(QStringList{ QStringLiteral("a"), QString(), QStringLiteral("b") })
+            == "a;;b";
     const bool version = versionAsExpected();
-    std::printf("text: %s, list: %s, version %s: %s\n", text ? "ok" : "WRONG", list ? "ok" : "WRONG",
-                LANYARDARGS_VERSION_STRING, version ? "ok" : "WRONG");
+    std::printf("text: %s, list: %s, version %s: %s\n", text ? "ok" : "WRONG",
+                list ? "ok" : "WRONG", LANYARDARGS_VERSION_STRING, version ? "ok" : "WRONG");
     return text && list && version ? 0 : 1;
 }

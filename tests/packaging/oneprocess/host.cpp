@@ -23,12 +23,14 @@ namespace {
 
 // x, e-acute, euro sign, grinning face (a surrogate pair), ";", digits, and
 // their UTF-8, written out by hand: 17 bytes.
-const char16_t units[] = {u'x', 0x00E9, 0x20AC, 0xD83D, 0xDE00, u';', u'0', u'1', u'2', u'3', u'4', u'5'};
+const char16_t units[] = { u'x', 0x00E9, 0x20AC, 0xD83D, 0xDE00, u';',
+                           u'0', u'1',   u'2',   u'3',   u'4',   u'5' };
 const std::size_t unitCount = sizeof units / sizeof units[0];
 const std::string expectedText("x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80;012345");
 const std::string expectedList = expectedText + ";b";
 
-using Convert = int (*)(const char16_t *, std::size_t, char *, char *, std::size_t, std::size_t *, std::size_t *);
+using Convert = int (*)(const char16_t *, std::size_t, char *, char *, std::size_t, std::size_t *,
+                        std::size_t *);
 
 std::string hex(const std::string &bytes)
 {
@@ -56,9 +58,12 @@ bool hostCalls(const char *when)
 {
     using Kestrio::Lanyard::details::ArgToString;
     const QString value = QString::fromUtf16(units, static_cast<int>(unitCount));
-    const std::string text = std::string("host (Qt ") + std::to_string(QT_VERSION_MAJOR) + "), " + when;
+    const std::string text =
+            std::string("host (Qt ") + std::to_string(QT_VERSION_MAJOR) + "), " + when;
     bool ok = check((text + ", text").c_str(), ArgToString(value), expectedText);
-    ok = check((text + ", list").c_str(), ArgToString(QStringList{value, QStringLiteral("b")}), expectedList) && ok;
+    ok = check((text + ", list").c_str(), ArgToString(QStringList{ value, QStringLiteral("b") }),
+               expectedList)
+            && ok;
     return ok;
 }
 
@@ -90,10 +95,12 @@ int main(int argc, char **argv)
     std::size_t listLength = 0;
     const int major = convert(units, unitCount, text, list, sizeof text, &textLength, &listLength);
     const std::string who = "plug-in (Qt " + std::to_string(major) + ", " + argv[2] + ")";
-    ok = check((who + ", text").c_str(), std::string(text, textLength < sizeof text ? textLength : sizeof text),
-               expectedText) && textLength == expectedText.size() && ok;
-    ok = check((who + ", list").c_str(), std::string(list, listLength < sizeof list ? listLength : sizeof list),
-               expectedList) && listLength == expectedList.size() && ok;
+    ok = check((who + ", text").c_str(),
+               std::string(text, textLength < sizeof text ? textLength : sizeof text), expectedText)
+            && textLength == expectedText.size() && ok;
+    ok = check((who + ", list").c_str(),
+               std::string(list, listLength < sizeof list ? listLength : sizeof list), expectedList)
+            && listLength == expectedList.size() && ok;
 
     ok = hostCalls("after loading the plug-in") && ok;
     // The plug-in stays loaded, as in a host: the Qt it brought is not made

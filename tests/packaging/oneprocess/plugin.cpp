@@ -24,13 +24,13 @@ std::string copyOut(const std::string &bytes, char *out, std::size_t capacity, s
 
 // The text of the UTF-16 units, and the list of it and "b", converted by the
 // library this plug-in is linked with. Returns the Qt major it was built for.
-extern "C" __attribute__((visibility("default"))) int lanyardargs_plugin_convert(
-    const char16_t *units, std::size_t count, char *text, char *list, std::size_t capacity,
-    std::size_t *textLength, std::size_t *listLength)
+extern "C" __attribute__((visibility("default"))) int
+lanyardargs_plugin_convert(const char16_t *units, std::size_t count, char *text, char *list,
+                           std::size_t capacity, std::size_t *textLength, std::size_t *listLength)
 {
     using Kestrio::Lanyard::details::ArgToString;
     const QString value = QString::fromUtf16(units, static_cast<int>(count));
     copyOut(ArgToString(value), text, capacity, textLength);
-    copyOut(ArgToString(QStringList{value, QStringLiteral("b")}), list, capacity, listLength);
+    copyOut(ArgToString(QStringList{ value, QStringLiteral("b") }), list, capacity, listLength);
     return QT_VERSION_MAJOR;
 }

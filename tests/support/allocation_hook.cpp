@@ -25,7 +25,7 @@ namespace {
 
 // Read on every heap call; atomic, so that a thread that allocates while
 // another sets the observer reads a whole pointer.
-std::atomic<AllocationHook::Observer *> currentObserver{nullptr};
+std::atomic<AllocationHook::Observer *> currentObserver{ nullptr };
 
 AllocationHook::Observer *observer()
 {

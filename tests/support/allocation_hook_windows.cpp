@@ -58,7 +58,7 @@ struct Runtime
 
 Runtime runtime;
 
-std::atomic<AllocationHook::Observer *> currentObserver{nullptr};
+std::atomic<AllocationHook::Observer *> currentObserver{ nullptr };
 
 AllocationHook::Observer *observer()
 {
@@ -128,13 +128,14 @@ void *__cdecl hookedRealloc(void *block, std::size_t size)
 
 [[noreturn]] void stop(const char *what, const char *detail)
 {
-    std::fprintf(stderr, "allocation hook: %s%s%s\n", what, detail ? ": " : "", detail ? detail : "");
+    std::fprintf(stderr, "allocation hook: %s%s%s\n", what, detail ? ": " : "",
+                 detail ? detail : "");
     std::fflush(stderr);
     std::abort();
 }
 
 // Points one import table entry at `hook`, after noting where it pointed.
-template <typename Function>
+template<typename Function>
 void redirect(void **entry, Function &original, Function hook, const char *name)
 {
     void *const target = *entry;
@@ -148,16 +149,20 @@ void redirect(void **entry, Function &original, Function hook, const char *name)
     MEMORY_BASIC_INFORMATION page = {};
     if (!VirtualQuery(entry, &page, sizeof(page)))
         stop("an import table's page can't be queried", name);
-    const bool executable = (page.Protect & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
+    const bool executable =
+            (page.Protect
+             & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY))
+            != 0;
     DWORD protection = 0;
-    if (!VirtualProtect(entry, sizeof(void *), executable ? PAGE_EXECUTE_READWRITE : PAGE_READWRITE, &protection))
+    if (!VirtualProtect(entry, sizeof(void *), executable ? PAGE_EXECUTE_READWRITE : PAGE_READWRITE,
+                        &protection))
         stop("an import table can't be made writable", name);
     *entry = reinterpret_cast<void *>(hook);
     DWORD ignored = 0;
     VirtualProtect(entry, sizeof(void *), protection, &ignored);
 }
 
-template <typename Structure>
+template<typename Structure>
 Structure *at(HMODULE module, DWORD offset)
 {
     return reinterpret_cast<Structure *>(reinterpret_cast<unsigned char *>(module) + offset);
@@ -171,10 +176,11 @@ bool isPartOfWindows(HMODULE module)
     wchar_t path[MAX_PATH];
     const UINT windowsLength = GetWindowsDirectoryW(windows, MAX_PATH);
     const DWORD pathLength = GetModuleFileNameW(module, path, MAX_PATH);
-    if (windowsLength == 0 || windowsLength >= MAX_PATH || pathLength == 0 || pathLength >= MAX_PATH)
+    if (windowsLength == 0 || windowsLength >= MAX_PATH || pathLength == 0
+        || pathLength >= MAX_PATH)
         return false;
     return pathLength > windowsLength && _wcsnicmp(path, windows, windowsLength) == 0
-        && (path[windowsLength] == L'\\' || path[windowsLength] == L'/');
+            && (path[windowsLength] == L'\\' || path[windowsLength] == L'/');
 }
 
 constexpr int maxModules = 256;
@@ -205,11 +211,12 @@ void patchModule(HMODULE module)
     const auto *const nt = at<IMAGE_NT_HEADERS>(module, DWORD(dos->e_lfanew));
     if (nt->Signature != IMAGE_NT_SIGNATURE)
         stop("a module without a PE header", nullptr);
-    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY &imports =
+            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (imports.VirtualAddress == 0)
         return;
-    for (auto *descriptor = at<IMAGE_IMPORT_DESCRIPTOR>(module, imports.VirtualAddress); descriptor->Name != 0;
-         ++descriptor) {
+    for (auto *descriptor = at<IMAGE_IMPORT_DESCRIPTOR>(module, imports.VirtualAddress);
+         descriptor->Name != 0; ++descriptor) {
         if (descriptor->OriginalFirstThunk == 0)
             stop("an import table without names", at<const char>(module, descriptor->Name));
         auto *names = at<IMAGE_THUNK_DATA>(module, descriptor->OriginalFirstThunk);
@@ -217,7 +224,8 @@ void patchModule(HMODULE module)
         for (; names->u1.AddressOfData != 0; ++names, ++entries) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
                 continue;
-            const char *const name = at<IMAGE_IMPORT_BY_NAME>(module, DWORD(names->u1.AddressOfData))->Name;
+            const char *const name =
+                    at<IMAGE_IMPORT_BY_NAME>(module, DWORD(names->u1.AddressOfData))->Name;
             void **const entry = reinterpret_cast<void **>(&entries->u1.Function);
             if (std::strcmp(name, "malloc") == 0)
                 redirect(entry, runtime.malloc, &hookedMalloc, name);
@@ -236,7 +244,8 @@ void patchModule(HMODULE module)
 HMODULE moduleOf(void *function)
 {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS
+                                    | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCWSTR>(function), &module))
         stop("the C runtime's module can't be found", nullptr);
     return module;

@@ -59,7 +59,8 @@ inline bool encode(const char16_t *units, std::size_t count, std::string &out)
 inline bool isWellFormed(const QString &text)
 {
     std::string ignored;
-    return encode(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()), ignored);
+    return encode(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()),
+                  ignored);
 }
 
 // The UTF-8 form of `text`: what a conversion of it must give.

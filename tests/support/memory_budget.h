@@ -49,9 +49,9 @@ using Bytes = std::uint64_t;
 
 struct Budget
 {
-    bool known = false;     // false where there is no way to ask
-    Bytes bytes = 0;        // what the process can still allocate
-    std::string limitedBy;  // what sets `bytes`, e.g. "address-space limit"
+    bool known = false; // false where there is no way to ask
+    Bytes bytes = 0; // what the process can still allocate
+    std::string limitedBy; // what sets `bytes`, e.g. "address-space limit"
 };
 
 namespace detail {
@@ -157,9 +157,9 @@ inline std::string unescapedMountField(const std::string &field)
 
 struct Hierarchy
 {
-    std::string mountPoint;  // where it is mounted
-    std::string mountRoot;   // which of its control groups is mounted there
-    std::string path;        // the process's control group in it
+    std::string mountPoint; // where it is mounted
+    std::string mountRoot; // which of its control groups is mounted there
+    std::string path; // the process's control group in it
 };
 
 // Where the cgroup v2 hierarchy (`v2`), or the v1 hierarchy with the memory
@@ -174,12 +174,12 @@ inline bool findMount(bool v2, Hierarchy &hierarchy)
         std::string id, parent, device, root, mountPoint, field;
         if (!(fields >> id >> parent >> device >> root >> mountPoint))
             continue;
-        while (fields >> field && field != "-") {
-        }
+        while (fields >> field && field != "-") { }
         std::string type, source, superOptions;
         fields >> type >> source >> superOptions;
         const bool matches = v2 ? type == "cgroup2"
-                                : type == "cgroup" && ("," + superOptions + ",").find(",memory,") != std::string::npos;
+                                : type == "cgroup"
+                        && ("," + superOptions + ",").find(",memory,") != std::string::npos;
         if (matches) {
             hierarchy.mountPoint = unescapedMountField(mountPoint);
             hierarchy.mountRoot = unescapedMountField(root);
@@ -222,7 +222,8 @@ inline std::string groupFolder(const Hierarchy &hierarchy)
     std::string below;
     if (root == "/")
         below = path;
-    else if (path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/'))
+    else if (path.compare(0, root.size(), root) == 0
+             && (path.size() == root.size() || path[root.size()] == '/'))
         below = path.substr(root.size());
     if (below == "/")
         below.clear();
@@ -236,8 +237,9 @@ inline void askControlGroups(Budget &budget, bool v2)
     Hierarchy hierarchy;
     if (!findMount(v2, hierarchy) || !findGroup(v2, hierarchy))
         return;
-    const std::vector<std::string> limitFiles = v2 ? std::vector<std::string>{"memory.max", "memory.high"}
-                                                   : std::vector<std::string>{"memory.limit_in_bytes"};
+    const std::vector<std::string> limitFiles = v2
+            ? std::vector<std::string>{ "memory.max", "memory.high" }
+            : std::vector<std::string>{ "memory.limit_in_bytes" };
     const char *const usageFile = v2 ? "memory.current" : "memory.usage_in_bytes";
     // The page cache not in active use; v1's "total_" figure covers the
     // descendants, as the usage does.
@@ -253,13 +255,15 @@ inline void askControlGroups(Budget &budget, bool v2)
             for (const std::string &file : limitFiles) {
                 Bytes limit = 0;
                 if (readNumber(folder + "/" + file, limit))
-                    tighten(budget, remaining(limit, used), "control group limit, " + folder + "/" + file);
+                    tighten(budget, remaining(limit, used),
+                            "control group limit, " + folder + "/" + file);
             }
         }
         if (folder.size() <= hierarchy.mountPoint.size())
             break;
         const std::size_t slash = folder.rfind('/');
-        folder = slash > hierarchy.mountPoint.size() ? folder.substr(0, slash) : hierarchy.mountPoint;
+        folder = slash > hierarchy.mountPoint.size() ? folder.substr(0, slash)
+                                                     : hierarchy.mountPoint;
     }
 }
 
@@ -300,7 +304,8 @@ inline std::string readableSize(Bytes bytes, bool roundUp)
     if (steps == 1)
         std::snprintf(text, sizeof(text), "%llu MiB", static_cast<unsigned long long>(count));
     else
-        std::snprintf(text, sizeof(text), "%llu.%llu GiB", static_cast<unsigned long long>(count / 10),
+        std::snprintf(text, sizeof(text), "%llu.%llu GiB",
+                      static_cast<unsigned long long>(count / 10),
                       static_cast<unsigned long long>(count % 10));
     return text;
 }
@@ -313,8 +318,8 @@ inline std::string shortfall(Bytes need)
     const Budget budget = available();
     if (!budget.known || need <= budget.bytes)
         return std::string();
-    return "needs " + readableSize(need, true) + ", " + readableSize(budget.bytes, false) + " available ("
-        + budget.limitedBy + ")";
+    return "needs " + readableSize(need, true) + ", " + readableSize(budget.bytes, false)
+            + " available (" + budget.limitedBy + ")";
 }
 
 } // namespace MemoryBudget

@@ -59,7 +59,7 @@ Observer *setObserver(Observer *observer);
 class Scope
 {
 public:
-    explicit Scope(Observer &observer) : m_previous(setObserver(&observer)) {}
+    explicit Scope(Observer &observer) : m_previous(setObserver(&observer)) { }
     ~Scope() { setObserver(m_previous); }
     Scope(const Scope &) = delete;
     Scope &operator=(const Scope &) = delete;

@@ -1,0 +1,48 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
+# shellcheck shell=bash
+# What the project's bash scripts share. Each sources it before anything
+# else: . "$(dirname "${BASH_SOURCE[0]}")/lib.sh" (with the path from its
+# own folder). Messages name the script that runs, "${0##*/}".
+
+# usage: the running script's help, its header comment (the comment lines
+# from the one after the SPDX lines up to `set -euo pipefail`), then what
+# the script's own more_usage function prints, where it has one.
+usage() {
+    sed -n -e '/^set -euo/q' -e '/^# SPDX-License-Identifier/,${/^# SPDX/d;s/^# \{0,1\}//p;}' "$0"
+    if declare -F more_usage >/dev/null; then
+        more_usage
+    fi
+}
+
+# refuse MESSAGE: a word the script does not know; it stops at once, with
+# nothing done, and exit 2.
+refuse() {
+    printf '%s: %s\n\n' "${0##*/}" "$1" >&2
+    usage >&2
+    exit 2
+}
+
+# as_root COMMAND...: runs it as root, through sudo when not root already.
+as_root() {
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null 2>&1 || {
+            echo "${0##*/}: '$1' needs root: run as root or install sudo" >&2
+            exit 1
+        }
+        set -- sudo "$@"
+    fi
+    "$@"
+}
+
+# is_installed NAME[:ARCH]: whether dpkg has the package installed, of the
+# machine's own architecture (or "all") unless ARCH names another.
+is_installed() {
+    local name=${1%%:*} arch
+    arch=$(dpkg --print-architecture)
+    case "$1" in *:*) arch=${1##*:} ;; esac
+    dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$name" 2>/dev/null |
+        grep -q -x -E "($arch|all) installed"
+}
