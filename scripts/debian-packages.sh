@@ -30,15 +30,12 @@
 # parallel level. The packages must not be installed already: their removal
 # at the end would otherwise take away what was there before.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 work="$root/build/debian-packages"
 source_dir="$work/lanyardargs"
 mapfile -t packages < <(sed -n 's/^Package: *//p' "$root/packaging/debian/control")
-
-usage() {
-    sed -n '/^# Builds LanyardArgs/,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//'
-}
 
 # Every word is checked before any is acted on: an unknown one beside
 # --help is refused too.
@@ -46,12 +43,7 @@ help=false
 for word in "$@"; do
     case "$word" in
         -h | --help) help=true ;;
-        *)
-            echo "debian-packages.sh: unknown word '$word'" >&2
-            echo >&2
-            usage >&2
-            exit 2
-            ;;
+        *) refuse "unknown word '$word'" ;;
     esac
 done
 if $help; then
@@ -69,18 +61,18 @@ stage() {
 trap 'status=$?; [ "$BASH_SUBSHELL" -ne 0 ] || echo "debian-packages: FAILED in stage \"$stage_name\" (exit $status)" >&2' ERR
 set -o errtrace
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null 2>&1 || { echo "debian-packages: run as root or install sudo" >&2; exit 1; }
-    as_root=(sudo)
-fi
 # apt-get, waiting for another apt or dpkg to finish rather than failing.
 apt() {
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    as_root env DEBIAN_FRONTEND=noninteractive \
         apt-get -o DPkg::Lock::Timeout=900 -y -q --no-install-recommends "$@"
 }
 installed_packages() {
-    dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null | sed -n 's/^installed //p'
+    local package
+    for package in "${packages[@]}"; do
+        if is_installed "$package"; then
+            echo "$package"
+        fi
+    done
 }
 
 start=$(date +%s)
@@ -184,4 +176,4 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 stage "autopkgtest on this machine (null testbed)"
-"${as_root[@]}" autopkgtest "$changes" -- null
+as_root autopkgtest "$changes" -- null
