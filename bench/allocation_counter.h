@@ -15,7 +15,7 @@
 struct AllocationStats
 {
     std::size_t allocations = 0; // malloc, calloc and realloc calls that returned memory
-    std::size_t peakBytes = 0;   // most bytes held at once above the level at the start
+    std::size_t peakBytes = 0; // most bytes held at once above the level at the start
 };
 
 class AllocationCounter final : public AllocationHook::Observer
@@ -37,7 +37,7 @@ private:
 };
 
 // Runs call() once with the counter observing, in this thread.
-template <typename Call>
+template<typename Call>
 AllocationStats countAllocations(Call &&call)
 {
     AllocationCounter counter;

@@ -69,7 +69,8 @@ QString makeText(const std::string &mix, Size units)
             text += QChar(ushort(0x00C0 + i % 64));
         } else if (mix == "cjk") {
             text += QChar(ushort(0x4E00 + i % 1000));
-        } else if (mix == "cjk_upper") { // from U+8000 up, where surrogates are looked for unit by unit
+        } else if (mix
+                   == "cjk_upper") { // from U+8000 up, where surrogates are looked for unit by unit
             text += QChar(ushort(0x8000 + i % 1000));
         } else if (mix == "lone") { // ASCII with an unpaired surrogate in every 64 units
             text += i % 64 == 63 ? QChar(ushort(0xDC00)) : QChar(ushort('a' + i % 26));
@@ -153,7 +154,8 @@ std::string viaUtf8cpp(const QString &text)
 
 std::string viaMemcpy(const QString &text)
 {
-    return std::string(reinterpret_cast<const char *>(text.constData()), std::size_t(text.size()) * 2);
+    return std::string(reinterpret_cast<const char *>(text.constData()),
+                       std::size_t(text.size()) * 2);
 }
 
 std::string listViaLibrary(const QStringList &values)
@@ -177,7 +179,7 @@ std::string listViaLoop(const QStringList &values)
     return result;
 }
 
-template <typename Input>
+template<typename Input>
 using Converter = std::string (*)(const Input &);
 
 // What one call does beside its time, found once per case.
@@ -187,7 +189,7 @@ struct Checked
     AllocationStats stats;
 };
 
-template <typename Input>
+template<typename Input>
 Checked check(Converter<Input> convert, Converter<Input> reference, const Input &input)
 {
     Checked checked;
@@ -198,9 +200,9 @@ Checked check(Converter<Input> convert, Converter<Input> reference, const Input 
 
 // The timed loop. `units` is the input's UTF-16 code units, `items` its
 // code units or elements.
-template <typename Input>
-void measure(benchmark::State &state, Converter<Input> convert, const Input &input, const Checked &checked,
-             int64_t units, int64_t items)
+template<typename Input>
+void measure(benchmark::State &state, Converter<Input> convert, const Input &input,
+             const Checked &checked, int64_t units, int64_t items)
 {
     if (!checked.correct) {
         state.SkipWithError("wrong result");
@@ -215,7 +217,7 @@ void measure(benchmark::State &state, Converter<Input> convert, const Input &inp
     state.counters["peak_bytes"] = double(checked.stats.peakBytes);
 }
 
-template <typename Input>
+template<typename Input>
 void repeat(Converter<Input> convert, const Input &input, long calls)
 {
     for (long i = 0; i < calls; ++i)
@@ -231,7 +233,8 @@ struct Family
     std::function<void(int64_t size, long calls)> repeat;
 };
 
-Family textFamily(const std::string &implementation, Converter<QString> convert, const std::string &mix)
+Family textFamily(const std::string &implementation, Converter<QString> convert,
+                  const std::string &mix)
 {
     // The memcpy bound gives other bytes than the converters. Qt's own
     // encoders differ on unpaired surrogates (Qt 6.11 drops them), so Qt's
@@ -245,7 +248,7 @@ Family textFamily(const std::string &implementation, Converter<QString> convert,
     const auto checked = std::make_shared<std::map<int64_t, Checked>>();
     Family family;
     family.name = "text/" + implementation + "/" + mix;
-    family.sizes = {0, 8, 64, 1 << 10, 64 << 10, 1 << 20};
+    family.sizes = { 0, 8, 64, 1 << 10, 64 << 10, 1 << 20 };
     family.measure = [=](benchmark::State &state) {
         const QString &text = textInput(mix, Size(state.range(0)));
         auto found = checked->find(state.range(0));
@@ -253,12 +256,15 @@ Family textFamily(const std::string &implementation, Converter<QString> convert,
             found = checked->emplace(state.range(0), check(convert, reference, text)).first;
         measure(state, convert, text, found->second, int64_t(text.size()), int64_t(text.size()));
     };
-    family.repeat = [=](int64_t size, long calls) { repeat(convert, textInput(mix, Size(size)), calls); };
+    family.repeat = [=](int64_t size, long calls) {
+        repeat(convert, textInput(mix, Size(size)), calls);
+    };
     return family;
 }
 
-Family listFamily(const std::string &kind, const std::string &implementation, Converter<QStringList> convert,
-                  Size elementUnits, const std::vector<int64_t> &sizes)
+Family listFamily(const std::string &kind, const std::string &implementation,
+                  Converter<QStringList> convert, Size elementUnits,
+                  const std::vector<int64_t> &sizes)
 {
     const auto checked = std::make_shared<std::map<int64_t, Checked>>();
     Family family;
@@ -272,21 +278,35 @@ Family listFamily(const std::string &kind, const std::string &implementation, Co
         measure(state, convert, values, found->second, int64_t(values.size()) * elementUnits,
                 int64_t(values.size()));
     };
-    family.repeat = [=](int64_t size, long calls) { repeat(convert, listInput(Size(size), elementUnits), calls); };
+    family.repeat = [=](int64_t size, long calls) {
+        repeat(convert, listInput(Size(size), elementUnits), calls);
+    };
     return family;
 }
 
 std::vector<Family> families()
 {
-    const struct { const char *name; Converter<QString> convert; } textConverters[] = {
-        {"library", viaLibrary}, {"inline_qt", viaInlineQt}, {"inline_qt_twin", viaInlineQtTwin}, {"icu", viaIcu},
-        {"utf8cpp", viaUtf8cpp}, {"memcpy", viaMemcpy}};
-    const struct { const char *name; Converter<QStringList> convert; } listConverters[] = {
-        {"library", listViaLibrary}, {"inline_qt", listViaInlineQt}, {"inline_qt_twin", listViaInlineQtTwin},
-        {"loop", listViaLoop}};
+    const struct
+    {
+        const char *name;
+        Converter<QString> convert;
+    } textConverters[] = { { "library", viaLibrary },
+                           { "inline_qt", viaInlineQt },
+                           { "inline_qt_twin", viaInlineQtTwin },
+                           { "icu", viaIcu },
+                           { "utf8cpp", viaUtf8cpp },
+                           { "memcpy", viaMemcpy } };
+    const struct
+    {
+        const char *name;
+        Converter<QStringList> convert;
+    } listConverters[] = { { "library", listViaLibrary },
+                           { "inline_qt", listViaInlineQt },
+                           { "inline_qt_twin", listViaInlineQtTwin },
+                           { "loop", listViaLoop } };
 
     std::vector<Family> all;
-    for (const char *mix : {"ascii", "latin1", "cjk", "cjk_upper", "astral"}) {
+    for (const char *mix : { "ascii", "latin1", "cjk", "cjk_upper", "astral" }) {
         for (const auto &converter : textConverters)
             all.push_back(textFamily(converter.name, converter.convert, mix));
     }
@@ -296,8 +316,9 @@ std::vector<Family> families()
             all.push_back(textFamily(converter.name, converter.convert, "lone"));
     }
     for (const auto &converter : listConverters) {
-        all.push_back(listFamily("list", converter.name, converter.convert, 8, {0, 1, 16, 1 << 10, 64 << 10, 1 << 20}));
-        all.push_back(listFamily("list_wide", converter.name, converter.convert, 4 << 10, {16}));
+        all.push_back(listFamily("list", converter.name, converter.convert, 8,
+                                 { 0, 1, 16, 1 << 10, 64 << 10, 1 << 20 }));
+        all.push_back(listFamily("list_wide", converter.name, converter.convert, 4 << 10, { 16 }));
     }
     return all;
 }
@@ -318,12 +339,14 @@ void registerAll(const std::vector<Family> &all)
 // another allocator depending on whether a larger case ran before it. Fixed
 // at glibc's maximum dynamic state, every case meets the allocator that a
 // program meets once it has freed a large block.
-constexpr int mmapThreshold = sizeof(long) == 8 ? 32 << 20 : 512 << 10; // glibc's DEFAULT_MMAP_THRESHOLD_MAX
+constexpr int mmapThreshold =
+        sizeof(long) == 8 ? 32 << 20 : 512 << 10; // glibc's DEFAULT_MMAP_THRESHOLD_MAX
 constexpr int trimThreshold = 2 * mmapThreshold;
 
 bool fixAllocatorThresholds()
 {
-    return mallopt(M_MMAP_THRESHOLD, mmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, trimThreshold) == 1;
+    return mallopt(M_MMAP_THRESHOLD, mmapThreshold) == 1
+            && mallopt(M_TRIM_THRESHOLD, trimThreshold) == 1;
 }
 
 // Takes --<name>=<value> out of the arguments.
@@ -355,13 +378,15 @@ int runCase(const std::vector<Family> &all, const std::string &name, const std::
         const int64_t size = std::strtoll(name.c_str() + slash + 1, &end, 10);
         for (const Family &family : all) {
             if (family.name == familyName && *end == '\0'
-                && std::find(family.sizes.begin(), family.sizes.end(), size) != family.sizes.end()) {
+                && std::find(family.sizes.begin(), family.sizes.end(), size)
+                        != family.sizes.end()) {
                 family.repeat(size, count);
                 return 0;
             }
         }
     }
-    std::cerr << "lanyardargs_bench: no case '" << name << "' (--benchmark_list_tests lists them)\n";
+    std::cerr << "lanyardargs_bench: no case '" << name
+              << "' (--benchmark_list_tests lists them)\n";
     return 2;
 }
 
@@ -380,7 +405,8 @@ int main(int argc, char **argv)
     const bool counted = takeOption(argc, argv, "calls", calls);
     if (runOne || counted) {
         if (argc > 1 || !runOne || !counted) {
-            std::cerr << "lanyardargs_bench: --run_case=<name> and --calls=<n> go together, and alone\n";
+            std::cerr << "lanyardargs_bench: --run_case=<name> and --calls=<n> go together, and "
+                         "alone\n";
             return 2;
         }
         return runCase(all, caseName, calls);
@@ -390,14 +416,16 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::AddCustomContext("qt_version", qVersion());
-    benchmark::AddCustomContext("os", QSysInfo::prettyProductName().toStdString() + ", kernel "
-                                          + QSysInfo::kernelVersion().toStdString());
+    benchmark::AddCustomContext("os",
+                                QSysInfo::prettyProductName().toStdString() + ", kernel "
+                                        + QSysInfo::kernelVersion().toStdString());
     benchmark::AddCustomContext("compiler", LANYARDARGS_BENCH_COMPILER);
     benchmark::AddCustomContext("build_type", LANYARDARGS_BENCH_BUILD_TYPE);
     const char *tunables = std::getenv("GLIBC_TUNABLES");
     benchmark::AddCustomContext("glibc_tunables", tunables ? tunables : "");
-    benchmark::AddCustomContext("malloc_thresholds", "mmap " + std::to_string(mmapThreshold) + " B, trim "
-                                                         + std::to_string(trimThreshold) + " B");
+    benchmark::AddCustomContext("malloc_thresholds",
+                                "mmap " + std::to_string(mmapThreshold) + " B, trim "
+                                        + std::to_string(trimThreshold) + " B");
     // Every input made before any case runs, in one order: each run places
     // them at the same addresses, whatever order the cases then run in.
     for (const Family &family : all) {

@@ -22,10 +22,11 @@
 #                       reports the others missing, apt-get fails), then
 #                       builds and runs the example host
 # debian_rules          packaging/debian/rules in a folder whose path holds a
-#                       space installs each package's component into its own
-#                       debian/<package>, and runs the suite with as many
-#                       tests at once as DEB_BUILD_OPTIONS' parallel=N says
-#                       (stand-ins for cmake and dh_auto_test)
+#                       space installs both builds into debian/tmp, where the
+#                       .install files take them from, and runs the suite
+#                       with as many tests at once as DEB_BUILD_OPTIONS'
+#                       parallel=N says (stand-ins for dh_auto_install and
+#                       dh_auto_test)
 
 cmake_policy(VERSION 3.22)
 
@@ -201,15 +202,15 @@ elseif(CHECK STREQUAL "debian_rules")
     set(calls "${WORK}/calls")
     file(MAKE_DIRECTORY "${tree}/debian")
     file(COPY_FILE "${SOURCE}/packaging/debian/rules" "${tree}/debian/rules")
-    # Each records what it was given, where the real ones would build,
-    # install or test.
-    file(WRITE "${bin}/cmake" [=[#!/bin/sh
-echo "cmake DESTDIR=[$DESTDIR] $*" >>"$(dirname "$0")/../calls"
+    # Each records what it was given, where the real ones would install or
+    # test.
+    file(WRITE "${bin}/dh_auto_install" [=[#!/bin/sh
+echo "dh_auto_install $*" >>"$(dirname "$0")/../calls"
 ]=])
     file(WRITE "${bin}/dh_auto_test" [=[#!/bin/sh
 echo "dh_auto_test CTEST_PARALLEL_LEVEL=[$CTEST_PARALLEL_LEVEL] $*" >>"$(dirname "$0")/../calls"
 ]=])
-    foreach(tool cmake dh_auto_test)
+    foreach(tool dh_auto_install dh_auto_test)
         file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     endforeach()
     set(ENV{PATH} "${bin}:$ENV{PATH}")
@@ -233,13 +234,9 @@ echo "dh_auto_test CTEST_PARALLEL_LEVEL=[$CTEST_PARALLEL_LEVEL] $*" >>"$(dirname
   ${wanted}")
         endif()
     endfunction()
-    set(lines)
-    foreach(install "5;Runtime;liblanyardargs1" "5;Development;liblanyardargs-dev"
-            "6;Runtime;liblanyardargsqt6-1" "6;Development;liblanyardargsqt6-dev")
-        list(POP_FRONT install major component package)
-        list(APPEND lines "cmake DESTDIR=[${tree}/debian/${package}] --install build-qt${major} --component ${component} --prefix /usr")
-    endforeach()
-    expect_calls("" override_dh_auto_install ${lines})
+    expect_calls("" override_dh_auto_install
+        "dh_auto_install --builddirectory=build-qt5 --destdir=debian/tmp"
+        "dh_auto_install --builddirectory=build-qt6 --destdir=debian/tmp")
     foreach(case "nostrip parallel=7 terse;7" "terse;1" ";1")
         list(POP_FRONT case options jobs)
         expect_calls("${options}" override_dh_auto_test
