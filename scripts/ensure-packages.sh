@@ -16,8 +16,22 @@
 # native ones, never instead: if afterwards any named package is not
 # installed (apt may replace qtbase5-dev by qtbase5-dev:i386), it stops with
 # an error.
+#
+#   scripts/ensure-packages.sh -h | --help
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# Every word is a package name; an option is none, and is refused before
+# anything is looked up or installed.
+for word in "$@"; do
+    case "$word" in
+        -h | --help)
+            usage
+            exit 0
+            ;;
+        -*) refuse "unknown option '$word' (the words are package names)" ;;
+    esac
+done
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "ensure-packages: not a Debian system; install these yourself if missing: $*" >&2

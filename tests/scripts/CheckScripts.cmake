@@ -7,8 +7,8 @@
 # build_sh_words        every unknown verb, kind or option stops build.sh at
 #                       once with exit 2, names the word and shows the usage;
 #                       --help and -h show it and exit 0; the same for
-#                       scripts/debian-packages.sh, scripts/mingw-qt.sh,
-#                       scripts/chroot.sh, scripts/chroot-release.sh and
+#                       scripts/debian-packages.sh, ensure-packages.sh,
+#                       mingw-qt.sh, chroot.sh, chroot-release.sh and
 #                       bench/run.sh
 # ensure_packages_idle  with every package installed, ensure-packages.sh runs
 #                       no apt-get (a stand-in that fails is first on PATH),
@@ -73,6 +73,10 @@ if(CHECK STREQUAL "build_sh_words")
     foreach(help -h --help)
         expect(0 "Builds LanyardArgs's Debian binary packages" "${debian}" ${help})
     endforeach()
+    # The package installer, before it looks anything up.
+    set(ensure "${SOURCE}/scripts/ensure-packages.sh")
+    expect(2 "ensure-packages.sh: unknown option '--bogus'.*Installs the Debian packages" "${ensure}" cmake --bogus)
+    expect(0 "Installs the Debian packages named" "${ensure}" --help)
     # The Windows Qt's builder, before it downloads or builds anything.
     set(mingw_qt "${SOURCE}/scripts/mingw-qt.sh")
     foreach(case "'--bogus'|--bogus" "'7'|--qt;7" "'arm-w64-mingw32'|--target;arm-w64-mingw32"
