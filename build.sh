@@ -17,7 +17,8 @@
 #                                 writes to build/bench/quick/ only
 #   ./build.sh abi-baseline [KIND]
 #                                 after an ABI change made on purpose, rewrite
-#                                 the kind's baseline in abi/ (default, qt6, i386)
+#                                 the kind's baseline in abi/ (default, qt6,
+#                                 i386, i386-qt6)
 #   ./build.sh debian             build the Debian packages, check them with
 #                                 lintian, install them, build programs against
 #                                 them, and remove them again
