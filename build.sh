@@ -9,55 +9,57 @@
 #
 #   ./build.sh example [ARG...]   build and run the example host on ARGs
 #                                 (on sample arguments when none are given)
-#   ./build.sh test [KIND]        build and run the test suite of one kind of
-#                                 build, `default` when none is given
+#   ./build.sh test [PRESET]      build and run the test suite of one
+#                                 configuration, `default` when none is given
 #   ./build.sh bench [--quick]    build and run the benchmarks against Qt 5 and
 #                                 Qt 6, then write the report to bench/results/;
 #                                 --quick runs each case once, briefly, and
 #                                 writes to build/bench/quick/ only
-#   ./build.sh abi-baseline [KIND]
+#   ./build.sh abi-baseline [PRESET]
 #                                 after an ABI change made on purpose, rewrite
-#                                 the kind's baseline in abi/ (default, qt6,
-#                                 i386, i386-qt6)
+#                                 the configuration's baseline in abi/
+#                                 (default, qt6, i386, i386-qt6)
 #   ./build.sh debian             build the Debian packages, check them with
 #                                 lintian, install them, build programs against
 #                                 them, and remove them again
 #   ./build.sh lint               check the C++ files' formatting against
 #                                 .clang-format (clang-format --dry-run) and
 #                                 run clang-tidy (.clang-tidy) on src/, in the
-#                                 clang kind's build
+#                                 clang preset's build
 #   ./build.sh chroot SUITE VERB [WORD...]
 #                                 the same verb (test, bench or debian) in a
 #                                 minimal chroot of Debian 13 (SUITE trixie)
 #                                 or Debian testing (forky), made once and
 #                                 kept in the cache (scripts/chroot.sh)
-#   ./build.sh -h | --help        this text, and the kinds
+#   ./build.sh -h | --help        this text, and the presets
 #
-# The kinds of test build are the workflow presets of CMakePresets.json that
-# end in a test step; each kind's configure preset lists the Debian packages
-# it needs (scripts/presets.cmake), and `./build.sh test KIND` is
-# `cmake --workflow --preset KIND` once they are installed (bench and
-# bench-qt6 only build). Each verb first installs the packages it needs that
-# are missing (through sudo when not root); the kinds are read with cmake,
-# so cmake and the other build tools come first. With CI=true, warnings in
-# the project's own code are errors.
+# A PRESET is a workflow preset of CMakePresets.json that ends in a test
+# step, one configuration of the build: `./build.sh test PRESET` is
+# `cmake --workflow --preset PRESET` once what it needs is installed. Each
+# verb first installs what it needs and is missing (through sudo when not
+# root): the build dependencies of packaging/debian/control, and what the
+# preset's configure preset adds (scripts/presets.cmake). With CI=true,
+# warnings in the project's own code are errors. HACKING.md says more.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 . scripts/lib.sh
 
-# What every verb needs before CMake can read the presets. make as well as
+# What every verb needs: the build dependencies of packaging/debian/control
+# that building alone needs (CMake reads the presets with them), and the
+# compiler and make that a Debian build takes for granted. make as well as
 # ninja: projects that build against LanyardArgs with plain `cmake -S . -B
 # build` get the Unix Makefiles generator.
-base_packages=(cmake ninja-build make g++ pkg-config)
+mapfile -t base_packages < <(build_deps nocheck)
+base_packages+=(g++ make)
 
-# The end of the help: the kinds.
+# The end of the help: the presets.
 more_usage() {
     if command -v cmake >/dev/null 2>&1; then
-        echo "KIND: $(presets kinds | tr '\n' ' ')"
+        echo "PRESET: $(presets kinds | tr '\n' ' ')"
     else
-        echo "KIND: the workflow presets of CMakePresets.json (install cmake to list them)"
+        echo "PRESET: the workflow presets of CMakePresets.json (install cmake to list them)"
     fi
 }
 
@@ -78,22 +80,27 @@ check_kind() {
     for allowed in "$@"; do
         [ "$kind" = "$allowed" ] && return
     done
-    refuse "no kind '$kind' that $what (those that do: $*)"
+    refuse "no preset '$kind' that $what (those that do: $*)"
 }
 
-# prepare_and_ensure KIND: installs the kind's packages, then sets the
-# variables its presets read from the environment.
+# prepare_and_ensure KIND [PROFILE...]: installs the build dependencies
+# that hold under the build profiles (none: the tests' too) and the kind's
+# own packages, then sets the variables its presets read from the
+# environment. What sets them up (a Windows Qt, say) installs into places of
+# its own, so the caller's install variables don't reach it.
 prepare_and_ensure() {
-    local packages line
-    mapfile -t packages < <(presets packages "$1")
-    ensure "${base_packages[@]}" "${packages[@]}"
+    local kind=$1 packages deps line
+    shift
+    mapfile -t deps < <(build_deps "$@")
+    mapfile -t packages < <(presets packages "$kind")
+    ensure "${base_packages[@]}" "${deps[@]}" "${packages[@]}"
     while IFS= read -r line; do
         [ -n "$line" ] || continue
         local value command
         read -r -a command <<<"${line#*=}"
-        value=$("$root/${command[0]}" "${command[@]:1}")
+        value=$(env -u DESTDIR -u INSTALL_ROOT "$root/${command[0]}" "${command[@]:1}")
         export "${line%%=*}=$value"
-    done < <(presets prepare "$1")
+    done < <(presets prepare "$kind")
 }
 
 verb=${1:-}
@@ -115,7 +122,7 @@ check_words() {
     shift
     case "$verb" in
         test | abi-baseline)
-            [ $# -le 1 ] || refuse "$verb takes one kind, not '$*'" ;;
+            [ $# -le 1 ] || refuse "$verb takes one preset, not '$*'" ;;
         bench)
             [ $# -le 1 ] || refuse "bench takes at most --quick, not '$*'"
             case "${1:-}" in
@@ -147,7 +154,7 @@ case "$verb" in
     example)
         # A build of its own, without the tests, so that it needs none of
         # the test tools.
-        prepare_and_ensure example
+        prepare_and_ensure example nocheck
         cmake --workflow --preset example
         if [ $# -eq 0 ]; then
             set -- abc 'é' '€' '𝄞' 'a;b' ''
@@ -169,8 +176,8 @@ case "$verb" in
         cmake --workflow --preset "$kind"
         ;;
     bench)
-        prepare_and_ensure bench
-        prepare_and_ensure bench-qt6
+        prepare_and_ensure bench nocheck
+        prepare_and_ensure bench-qt6 nocheck
         cmake --workflow --preset bench
         cmake --workflow --preset bench-qt6
         bench/run.sh ${1:+"$1"} build/bench build/bench-qt6

@@ -2,23 +2,23 @@
 #
 # SPDX-License-Identifier: MIT
 
-# What build.sh and .ci/run read from CMakePresets.json. A kind is a
-# workflow preset; what build.sh needs to know of it stands, whole, in the
-# "kestrio.example/LanyardArgs" vendor field of its first step's configure
-# preset, and nowhere else (no inheritance):
+# What build.sh reads from CMakePresets.json. A configuration is a workflow
+# preset; what build.sh needs to know of it beyond CMake's own fields stands,
+# whole, in the "kestrio.example/LanyardArgs" vendor field of its first
+# step's configure preset, and nowhere else (no inheritance):
 #
-#   "packages": [...]      every Debian package the kind needs beyond the
-#                          build tools build.sh installs first
+#   "packages": [...]      the Debian packages it needs beyond the build
+#                          dependencies of packaging/debian/control: another
+#                          compiler, a cross toolchain, an emulator
 #   "prepare": {"VAR": "script word..."}
 #                          before configuring, VAR is set to what the
-#                          script prints (the Windows kinds' Qt)
-#   "abiBaseline": true    ./build.sh abi-baseline writes the kind's baseline
+#                          script prints (the Windows presets' Qt)
+#   "abiBaseline": true    ./build.sh abi-baseline writes its baseline
 #
-#   cmake -P scripts/presets.cmake kinds           the kinds that end in a test step
-#   cmake -P scripts/presets.cmake packages KIND   one package a line
-#   cmake -P scripts/presets.cmake prepare KIND    VAR=script word... lines
-#   cmake -P scripts/presets.cmake abi-baseline KIND   yes or no
-#   cmake -P scripts/presets.cmake title KIND      the configure preset's displayName
+#   cmake -P scripts/presets.cmake kinds           the workflow presets that end in a test step
+#   cmake -P scripts/presets.cmake packages NAME   one package a line
+#   cmake -P scripts/presets.cmake prepare NAME    VAR=script word... lines
+#   cmake -P scripts/presets.cmake abi-baseline NAME   yes or no
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -54,8 +54,8 @@ endforeach()
 if(query STREQUAL "kinds")
     say(${kinds})
     return()
-elseif(NOT query MATCHES "^(packages|prepare|abi-baseline|title)$")
-    message(FATAL_ERROR "unknown query '${query}' (kinds, packages, prepare, abi-baseline, title)")
+elseif(NOT query MATCHES "^(packages|prepare|abi-baseline)$")
+    message(FATAL_ERROR "unknown query '${query}' (kinds, packages, prepare, abi-baseline)")
 elseif(NOT configure)
     message(FATAL_ERROR "no workflow preset '${kind}' in CMakePresets.json")
 endif()
@@ -70,11 +70,6 @@ foreach(i RANGE ${last})
     endif()
 endforeach()
 
-if(query STREQUAL "title")
-    string(JSON title ERROR_VARIABLE missing GET "${preset}" displayName)
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${title}")
-    return()
-endif()
 string(JSON own ERROR_VARIABLE missing GET "${preset}" vendor "kestrio.example/LanyardArgs")
 if(missing)
     set(own "{}")

@@ -51,7 +51,7 @@ if(CHECK STREQUAL "build_sh_words")
         expect(2 "build.sh: [^\n]*${word}.*Sets up a Debian machine" "${build}" ${words})
     endforeach()
     foreach(help -h --help)
-        expect(0 "Sets up a Debian machine.*KIND: " "${build}" ${help})
+        expect(0 "Sets up a Debian machine.*PRESET: " "${build}" ${help})
     endforeach()
     # The chroots' script, before it makes or mounts anything.
     set(chroot "${SOURCE}/scripts/chroot.sh")
