@@ -65,8 +65,18 @@ endif()
 set(LANYARDARGS_QT Qt${LANYARDARGS_QT_MAJOR_VERSION})
 string(TOUPPER "${LANYARDARGS_NAME}_${PROJECT_VERSION_MAJOR}" LANYARDARGS_VERSION_NODE)
 
+# Qt's versionless targets (Qt::Core) are the parent project's to create, by
+# its own find_package() of Qt: made here, Qt 5's would stop the parent's
+# find_package(Qt6) with an error of Qt's, and the check below could not say
+# what to set.
 macro(lanyardargs_find_qt)
-    find_package(${LANYARDARGS_QT} ${LANYARDARGS_QT_MIN_VERSION} QUIET COMPONENTS ${ARGN})
+    if(NOT PROJECT_IS_TOP_LEVEL AND NOT DEFINED QT_NO_CREATE_VERSIONLESS_TARGETS)
+        set(QT_NO_CREATE_VERSIONLESS_TARGETS ON)
+        find_package(${LANYARDARGS_QT} ${LANYARDARGS_QT_MIN_VERSION} QUIET COMPONENTS ${ARGN})
+        unset(QT_NO_CREATE_VERSIONLESS_TARGETS)
+    else()
+        find_package(${LANYARDARGS_QT} ${LANYARDARGS_QT_MIN_VERSION} QUIET COMPONENTS ${ARGN})
+    endif()
     foreach(lanyardargs_component IN ITEMS ${ARGN})
         if(NOT ${LANYARDARGS_QT}${lanyardargs_component}_FOUND)
             message(FATAL_ERROR "Qt ${LANYARDARGS_QT_MAJOR_VERSION} ${lanyardargs_component} "
@@ -95,11 +105,28 @@ function(lanyardargs_check_qt_users other other_name name dir)
         if(target MATCHES "^(LanyardArgs|lanyardargs|tst_)")
             continue()
         endif()
-        if(links MATCHES "(^|;)(Kestrio::${name}|LanyardArgs)(;|$)" AND links MATCHES "(^|;)(Qt${other}::[A-Za-z]+)")
-            message(FATAL_ERROR "LanyardArgs is built for Qt ${LANYARDARGS_QT_MAJOR_VERSION}, but ${target} links "
-                "it with ${CMAKE_MATCH_2}: set LANYARDARGS_QT_MAJOR_VERSION to ${other} before taking LanyardArgs "
-                "in, or find Qt ${other} before it; its target is then Kestrio::${other_name}")
+        if(NOT links MATCHES "(^|;)(Kestrio::${name}|LanyardArgs)(;|$)")
+            continue()
         endif()
+        # A versionless target (Qt::Core) stands for the Qt the parent found:
+        # an alias of, or an interface to, Qt5's or Qt6's.
+        foreach(link IN LISTS links)
+            set(versioned "${link}")
+            if(link MATCHES "^Qt::[A-Za-z]+$" AND TARGET "${link}")
+                get_target_property(aliased ${link} ALIASED_TARGET)
+                get_target_property(versioned ${link} INTERFACE_LINK_LIBRARIES)
+                set(versioned "${aliased};${versioned}")
+            endif()
+            if(versioned MATCHES "(^|;)(Qt${other}::[A-Za-z]+)")
+                set(named "${link}")
+                if(NOT link STREQUAL CMAKE_MATCH_2)
+                    string(APPEND named " (${CMAKE_MATCH_2})")
+                endif()
+                message(FATAL_ERROR "LanyardArgs is built for Qt ${LANYARDARGS_QT_MAJOR_VERSION}, but ${target} "
+                    "links it with ${named}: set LANYARDARGS_QT_MAJOR_VERSION to ${other} before taking "
+                    "LanyardArgs in, or find Qt ${other} before it; its target is then Kestrio::${other_name}")
+            endif()
+        endforeach()
     endforeach()
     get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
     foreach(subdir IN LISTS subdirs)

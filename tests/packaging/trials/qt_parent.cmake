@@ -4,8 +4,9 @@
 
 # A Qt 6 parent that takes the tree in and names no flavour (qtparent/):
 # LanyardArgs follows the parent's Qt when the parent has found it first,
-# and otherwise says what to set, by name, before Qt's own error. A
-# parent's own variable and the cache agree.
+# and otherwise says what to set, by name, before Qt's own error, whether
+# the parent links Qt6::Core or Qt's versionless Qt::Core. A parent's own
+# variable and the cache agree.
 
 file(STRINGS "${SETTINGS}" settings REGEX "^set\\(LANYARDARGS_QT_MAJOR_VERSION " ENCODING UTF-8)
 file(READ "${SETTINGS}" all)
@@ -19,11 +20,15 @@ function(cached build expected)
         message(FATAL_ERROR "${build}: the cache holds '${line}', not ${expected}")
     endif()
 endfunction()
-foreach(case "qt_first;;ok" "lanyardargs_first;;fails" "lanyardargs_first;6;ok")
-    list(POP_FRONT case order sets expect)
-    set(build "${WORK}/${order}${sets}")
+# order;the parent's own variable;the outcome;the Qt target linked;how the
+# message names it (a regular expression)
+foreach(case "qt_first;;ok;Qt6::Core;" "lanyardargs_first;;fails;Qt6::Core;Qt6::Core"
+        "lanyardargs_first;;fails;Qt::Core;Qt::Core \\(Qt6::Core\\)" "lanyardargs_first;6;ok;Qt6::Core;")
+    list(POP_FRONT case order sets expect qt named)
+    string(REGEX REPLACE "[^A-Za-z0-9]" "" build "${order}${sets}${qt}")
+    set(build "${WORK}/${build}")
     configure(out ${expect} -S "${TESTS}/qtparent" -B "${build}" "-DLANYARDARGS_SOURCE_DIR=${SOURCE}"
-        -DPARENT_ORDER=${order} -DPARENT_SETS=${sets})
+        -DPARENT_ORDER=${order} -DPARENT_SETS=${sets} -DPARENT_QT=${qt})
     if(out MATCHES "Could not find a package configuration file provided by \"Qt6\"")
         set(skipped "Qt 6 is not installed")
         return()
@@ -31,9 +36,10 @@ foreach(case "qt_first;;ok" "lanyardargs_first;;fails" "lanyardargs_first;6;ok")
     if(expect STREQUAL "fails")
         # CMake wraps the message's lines.
         string(REGEX REPLACE "[ \n]+" " " out "${out}")
-        if(NOT out MATCHES "links it with Qt6::Core: set LANYARDARGS_QT_MAJOR_VERSION to 6"
+        if(NOT out MATCHES "links it with ${named}: set LANYARDARGS_QT_MAJOR_VERSION to 6"
                 OR out MATCHES "INTERFACE_QT_MAJOR_VERSION")
-            message(FATAL_ERROR "a Qt 6 parent that takes LanyardArgs in before Qt 6 is not told what to set:\n${out}")
+            message(FATAL_ERROR "a Qt 6 parent that takes LanyardArgs in before Qt 6 and links ${qt} is not told "
+                "what to set:\n${out}")
         endif()
         continue()
     endif()
