@@ -65,15 +65,18 @@ done
 # apt_get ARG...: apt-get as root, waiting while another apt or dpkg holds
 # its locks. DPkg::Lock::Timeout covers dpkg's lock; apt-get update takes
 # the lock of the package lists, which it does not wait for, so a run that
-# fails on a lock is tried again.
+# fails on a lock is tried again. apt's own output is shown only when it
+# fails, or with LANYARDARGS_APT_VERBOSE=1.
 apt_get() {
     local tries=0 log status
     log=$(mktemp)
     while :; do
         status=0
         as_root env DEBIAN_FRONTEND=noninteractive \
-            apt-get -o DPkg::Lock::Timeout=900 "$@" 2>"$log" || status=$?
-        cat "$log" >&2
+            apt-get -o DPkg::Lock::Timeout=900 "$@" >"$log" 2>&1 || status=$?
+        if [ "$status" -ne 0 ] || [ "${LANYARDARGS_APT_VERBOSE:-}" = 1 ]; then
+            cat "$log" >&2
+        fi
         if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$log" || [ "$tries" -ge 90 ]; then
             rm -f "$log"
             return "$status"
@@ -84,8 +87,10 @@ apt_get() {
     done
 }
 
+start=$(date +%s)
 apt_get update -q
 apt_get install -y -q --no-install-recommends "${missing[@]}"
+echo "ensure-packages: installed in $(($(date +%s) - start)) s"
 
 for package in "$@"; do
     if ! is_installed "$package"; then
