@@ -55,6 +55,10 @@ is_installed() {
 build_deps() {
     local control
     control="$(dirname "${BASH_SOURCE[0]}")/../packaging/debian/control"
+    [ -f "$control" ] || {
+        echo "${0##*/}: no $control, the list of the build dependencies" >&2
+        return 1
+    }
     awk -v profiles=" $* " '
         /^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); text = $0; next }
         on && /^[ \t]/ { text = text "," $0; next }

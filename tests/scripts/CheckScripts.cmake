@@ -18,7 +18,7 @@
 #                       dpkg's, ensure-packages.sh waits and tries again
 #                       (stand-ins for apt-get, dpkg-query, sleep and sudo)
 # example_alone         ./build.sh example, in a copy of the tree, asks for no
-#                       package but the build tools and Qt 5 (dpkg-query
+#                       package but the build tools and Qt (dpkg-query
 #                       reports the others missing, apt-get fails), then
 #                       builds and runs the example host
 # debian_rules          packaging/debian/rules in a folder whose path holds a
@@ -176,13 +176,16 @@ elseif(CHECK STREQUAL "example_alone")
     foreach(part build.sh CMakeLists.txt CMakePresets.json cmake include src examples scripts)
         file(COPY "${SOURCE}/${part}" DESTINATION "${copy}")
     endforeach()
-    # What the example needs: build.sh's own tools and Qt 5. dpkg-query
-    # reports everything else missing; installing it would fail.
+    file(COPY "${SOURCE}/packaging/debian/control" DESTINATION "${copy}/packaging/debian")
+    # What the example needs: the build dependencies that building alone
+    # needs (both Qts), and the compiler and make. dpkg-query reports
+    # everything else missing (the tests' tools among them); installing it
+    # would fail.
     set(bin "${WORK}/bin")
     file(WRITE "${bin}/dpkg-query" [=[#!/bin/sh
 for word in "$@"; do name=$word; done
 case "$name" in
-    cmake | ninja-build | make | g++ | pkg-config | qtbase5-dev) echo "all installed" ;;
+    cmake | ninja-build | make | g++ | qtbase5-dev | qt6-base-dev) echo "all installed" ;;
     *) echo "dpkg-query was asked about $name" >&2; exit 1 ;;
 esac
 ]=])
