@@ -174,6 +174,9 @@ case "$verb" in
         check_kind "$kind" "runs tests" "${kinds[@]}"
         prepare_and_ensure "$kind"
         cmake --workflow --preset "$kind"
+        # ctest's summary names the skipped tests, their output says why.
+        awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /SKIPPED: / { sub(/.*SKIPPED: /, ""); print "skipped: " name ": " $0 }' \
+            "build/$kind/Testing/Temporary/LastTest.log" 2>/dev/null || true
         ;;
     bench)
         prepare_and_ensure bench nocheck
