@@ -9,7 +9,7 @@
 # README says, builds and runs.
 #
 #   cmake -DBUILD=<build dir> -DCONFIG=<config> -DWORK=<dir> -DPACKAGE_FILE_NAME=<name>
-#         -DFILES=<path;...> -DCONSUMER=<tests/packaging/consumer> -DSETTINGS=<initial cache>
+#         -DFILES=<path;...> -DCONSUMER=<tests/install/consumer> -DSETTINGS=<initial cache>
 #         -DGENERATOR=<name> -DQT_PREFIX=<path;...> -DPACKAGE=<LanyardArgs|LanyardArgsQt6>
 #         -DEMULATOR=<wine...> -DUNPACKED=<dir> -P RunZipPackage.cmake
 #
