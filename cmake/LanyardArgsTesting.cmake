@@ -13,8 +13,10 @@
 #       path; under Wine also a private prefix in the build tree, made once
 #       by the wine_prefix test.
 #
-#   lanyardargs_add_qtests(<tst_x.cpp>... [LINK_LIBRARIES <lib>...] [PROPERTIES ...])
+#   lanyardargs_add_qtests(<tst_x.cpp>... [LARGE] [LINK_LIBRARIES <lib>...] [PROPERTIES ...])
 #       one Qt Test program tst_x, linked with the library, per source file.
+#       LARGE: tests of gigabytes, labelled `large`, one at a time in a build
+#       and, where LANYARDARGS_LARGE_TEST_LOCK is set, on the machine.
 #
 # LANYARDARGS_TEST_EMULATOR is what runs a target program (Wine, or nothing),
 # for test scripts that run programs themselves; LANYARDARGS_HOST_PATH_PREFIX
@@ -100,8 +102,20 @@ function(lanyardargs_add_test name)
     endif()
 endfunction()
 
+# Where several builds' suites run at once on one machine (CI runs them so),
+# their gigabyte tests take a lock file in turn, so that no two hold their
+# memory at once: LANYARDARGS_LARGE_TEST_LOCK names it (from the environment
+# of the first configure), and flock(1) takes it. Empty: no lock.
+set(LANYARDARGS_LARGE_TEST_LOCK "$ENV{LANYARDARGS_LARGE_TEST_LOCK}" CACHE FILEPATH
+    "A lock file that the gigabyte tests of every build on the machine take in turn; empty for none")
+set(lanyardargs_large_lock)
+if(LANYARDARGS_LARGE_TEST_LOCK)
+    find_program(LANYARDARGS_FLOCK flock REQUIRED)
+    set(lanyardargs_large_lock "${LANYARDARGS_FLOCK}" "${LANYARDARGS_LARGE_TEST_LOCK}")
+endif()
+
 function(lanyardargs_add_qtests)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "LINK_LIBRARIES;PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "LARGE" "" "LINK_LIBRARIES;PROPERTIES")
     foreach(source IN LISTS arg_UNPARSED_ARGUMENTS)
         get_filename_component(name "${source}" NAME_WE)
         add_executable(${name} ${source})
@@ -122,7 +136,13 @@ function(lanyardargs_add_qtests)
         if(WIN32)
             set(log -o -,tap)
         endif()
-        lanyardargs_add_test(${name} COMMAND ${name} ${log} PROPERTIES ${arg_PROPERTIES})
+        if(arg_LARGE)
+            lanyardargs_add_test(${name}
+                COMMAND ${lanyardargs_large_lock} ${LANYARDARGS_TEST_EMULATOR} $<TARGET_FILE:${name}> ${log}
+                PROPERTIES RUN_SERIAL ON LABELS large ${arg_PROPERTIES})
+        else()
+            lanyardargs_add_test(${name} COMMAND ${name} ${log} PROPERTIES ${arg_PROPERTIES})
+        endif()
     endforeach()
 endfunction()
 
