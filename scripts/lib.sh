@@ -38,11 +38,23 @@ as_root() {
 }
 
 # is_installed NAME[:ARCH]: whether dpkg has the package installed, of the
-# machine's own architecture (or "all") unless ARCH names another.
+# machine's own architecture (or "all") unless ARCH names another, or an
+# installed package of that architecture provides NAME (pkgconf provides
+# pkg-config, debhelper debhelper-compat): apt would install nothing for it.
 is_installed() {
     local name=${1%%:*} arch
     arch=$(dpkg --print-architecture)
     case "$1" in *:*) arch=${1##*:} ;; esac
     dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$name" 2>/dev/null |
-        grep -q -x -E "($arch|all) installed"
+        grep -q -x -E "($arch|all) installed" && return 0
+    dpkg-query -W -f='${Architecture} ${db:Status-Status}\t${Provides}\n' 2>/dev/null |
+        awk -F '\t' -v name="$name" -v arch="$arch" '
+            $1 == arch " installed" || $1 == "all installed" {
+                count = split($2, provided, /, */)
+                for (i = 1; i <= count; i++) {
+                    sub(/ .*/, "", provided[i])
+                    if (provided[i] == name) { found = 1; exit }
+                }
+            }
+            END { exit !found }'
 }
