@@ -19,18 +19,23 @@
 #                                 after an ABI change made on purpose, rewrite
 #                                 the kind's baseline in abi/ (default, qt6,
 #                                 i386, i386-qt6)
-#   ./build.sh debian             build the Debian packages, check them with
-#                                 lintian, install them, build programs against
-#                                 them, and remove them again
+#   ./build.sh debian [SUITE] [--nocheck]
+#                                 build the Debian packages for SUITE (bookworm,
+#                                 the default, trixie or forky) with sbuild in
+#                                 a clean chroot of it, the test suites inside
+#                                 unless --nocheck, and check them there with
+#                                 lintian and autopkgtest; they are left in
+#                                 build/debian/SUITE/ (scripts/debian-build.sh)
 #   ./build.sh lint               check the C++ files' formatting against
 #                                 .clang-format (clang-format --dry-run) and
 #                                 run clang-tidy (.clang-tidy) on src/, in the
 #                                 clang kind's build
-#   ./build.sh chroot SUITE VERB [WORD...]
-#                                 the same verb (test, bench or debian) in a
-#                                 minimal chroot of Debian 13 (SUITE trixie)
-#                                 or Debian testing (forky), made once and
-#                                 kept in the cache (scripts/chroot.sh)
+#   ./build.sh chroot SUITE test [KIND]
+#                                 `./build.sh test KIND` in a chroot of SUITE
+#                                 (bookworm, trixie or forky) that mmdebstrap
+#                                 makes once, with the kind's packages, and
+#                                 the cache keeps; needs root, and runs itself
+#                                 through sudo when not (scripts/debian-chroot.sh)
 #   ./build.sh -h | --help        this text, and the kinds
 #
 # The kinds of test build are the workflow presets of CMakePresets.json that
@@ -123,19 +128,31 @@ check_words() {
                 *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
             esac
             ;;
-        debian | lint)
+        debian)
+            local word suite=""
+            for word in "$@"; do
+                case "$word" in
+                    --nocheck) ;;
+                    -*) refuse "unknown debian option '$word' (the only one is --nocheck)" ;;
+                    bookworm | trixie | forky)
+                        [ -z "$suite" ] || refuse "debian takes one suite, not '$suite' and '$word'"
+                        suite=$word
+                        ;;
+                    *) refuse "unknown suite '$word' (bookworm, trixie or forky)" ;;
+                esac
+            done
+            ;;
+        lint)
             [ $# -eq 0 ] || refuse "$verb takes no words, not '$*'" ;;
         chroot)
-            [ $# -ge 1 ] || refuse "chroot needs a suite: trixie or forky"
+            [ $# -ge 1 ] || refuse "chroot needs a suite: bookworm, trixie or forky"
             case "$1" in
-                trixie | forky) ;;
-                *) refuse "unknown suite '$1' (trixie or forky)" ;;
+                bookworm | trixie | forky) ;;
+                *) refuse "unknown suite '$1' (bookworm, trixie or forky)" ;;
             esac
-            [ $# -ge 2 ] || refuse "chroot $1 needs a verb: test, bench or debian"
-            case "$2" in
-                test | bench | debian) check_words "${@:2}" ;;
-                *) refuse "chroot takes the verbs test, bench and debian, not '$2'" ;;
-            esac
+            [ $# -ge 2 ] || refuse "chroot $1 needs a verb: test"
+            [ "$2" = test ] || refuse "chroot takes the verb test, not '$2'"
+            check_words "${@:2}"
             ;;
     esac
 }
@@ -191,7 +208,7 @@ case "$verb" in
         fi
         ;;
     debian)
-        scripts/debian-packages.sh
+        exec scripts/debian-build.sh "$@"
         ;;
     lint)
         ensure clang-format clang-tidy
@@ -219,13 +236,9 @@ case "$verb" in
         exit "$status"
         ;;
     chroot)
-        suite=$1
-        shift
-        if [ "$1" = test ]; then
-            kind=${2:-default}
-            mapfile -t kinds < <(presets kinds)
-            check_kind "$kind" "runs tests" "${kinds[@]}"
-        fi
-        exec scripts/chroot.sh "$suite" -- ./build.sh "$@"
+        kind=${3:-default}
+        mapfile -t kinds < <(presets kinds)
+        check_kind "$kind" "runs tests" "${kinds[@]}"
+        exec scripts/debian-chroot.sh "$1" "$kind"
         ;;
 esac
