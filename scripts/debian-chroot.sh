@@ -103,11 +103,17 @@ scratch=$runs/$suite-$kind-$$
 child=""
 finish() {
     local status=$?
+    trap '' INT TERM HUP
+    # unshare ignores SIGTERM while it waits; its death takes the run's
+    # namespaces with it (--kill-child), and so their mounts.
     if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
-        kill -TERM "$child" 2>/dev/null || true
+        kill -KILL "$child" 2>/dev/null || true
         wait "$child" 2>/dev/null || true
     fi
-    rm -rf --one-file-system "$scratch"
+    rm -rf --one-file-system "$scratch" 2>/dev/null || {
+        sleep 1
+        rm -rf --one-file-system "$scratch"
+    }
     if [ "$status" -eq 0 ]; then
         echo "chroot: $what: passed in $(($(date +%s) - start)) s" >&2
     else
