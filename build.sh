@@ -19,18 +19,23 @@
 #                                 after an ABI change made on purpose, rewrite
 #                                 the configuration's baseline in abi/
 #                                 (default, qt6, i386, i386-qt6)
-#   ./build.sh debian             build the Debian packages, check them with
-#                                 lintian, install them, build programs against
-#                                 them, and remove them again
+#   ./build.sh debian [SUITE] [--nocheck]
+#                                 build the Debian packages for SUITE (bookworm,
+#                                 the default, trixie or forky) with sbuild in
+#                                 a clean chroot of it, the test suites inside
+#                                 unless --nocheck, and check them there with
+#                                 lintian and autopkgtest; they are left in
+#                                 build/debian/SUITE/ (scripts/debian-build.sh)
 #   ./build.sh lint               check the C++ files' formatting against
 #                                 .clang-format (clang-format --dry-run) and
 #                                 run clang-tidy (.clang-tidy) on src/, in the
 #                                 clang preset's build
-#   ./build.sh chroot SUITE VERB [WORD...]
-#                                 the same verb (test, bench or debian) in a
-#                                 minimal chroot of Debian 13 (SUITE trixie)
-#                                 or Debian testing (forky), made once and
-#                                 kept in the cache (scripts/chroot.sh)
+#   ./build.sh chroot SUITE test [PRESET]
+#                                 `./build.sh test PRESET` in a chroot of SUITE
+#                                 (bookworm, trixie or forky) that mmdebstrap
+#                                 makes once, with the preset's packages, and
+#                                 the cache keeps; needs root, and runs itself
+#                                 through sudo when not (scripts/debian-chroot.sh)
 #   ./build.sh -h | --help        this text, and the presets
 #
 # A PRESET is a workflow preset of CMakePresets.json that ends in a test
@@ -46,18 +51,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 . scripts/lib.sh
 
-# What every verb needs: the build dependencies of packaging/debian/control
-# that building alone needs (CMake reads the presets with them), and the
-# compiler and make that a Debian build takes for granted. make as well as
-# ninja: projects that build against LanyardArgs with plain `cmake -S . -B
-# build` get the Unix Makefiles generator.
-mapfile -t base_packages < <(build_deps nocheck)
-base_packages+=(g++ make)
+# build_deps [PROFILE,...]: the build dependencies of packaging/debian/control
+# under those build profiles (scripts/build-deps.sh), but debhelper-compat:
+# the package build's own tool, which the presets don't use.
+build_deps() {
+    "$root/scripts/build-deps.sh" ${1:+--profiles "$1"} | sed '/^debhelper-compat$/d'
+}
 
 # The end of the help: the presets.
 more_usage() {
     if command -v cmake >/dev/null 2>&1; then
-        echo "PRESET: $(presets kinds | tr '\n' ' ')"
+        echo "PRESET: $(presets tested | tr '\n' ' ')"
     else
         echo "PRESET: the workflow presets of CMakePresets.json (install cmake to list them)"
     fi
@@ -72,27 +76,29 @@ ensure() {
     "$root/scripts/ensure-packages.sh" "$@"
 }
 
-# check_kind KIND WHAT ALLOWED...: refuses a kind that is not among ALLOWED,
-# the kinds that WHAT.
-check_kind() {
-    local kind=$1 what=$2 allowed
+# check_preset PRESET WHAT ALLOWED...: refuses a preset that is not among
+# ALLOWED, the presets that WHAT.
+check_preset() {
+    local preset=$1 what=$2 allowed
     shift 2
     for allowed in "$@"; do
-        [ "$kind" = "$allowed" ] && return
+        [ "$preset" = "$allowed" ] && return
     done
-    refuse "no preset '$kind' that $what (those that do: $*)"
+    refuse "no preset '$preset' that $what (those that do: $*)"
 }
 
-# prepare_and_ensure KIND [PROFILE...]: installs the build dependencies
-# that hold under the build profiles (none: the tests' too) and the kind's
+# prepare_and_ensure PRESET [PROFILE,...]: installs the build dependencies
+# that hold under the build profiles (none: the tests' too) and the preset's
 # own packages, then sets the variables its presets read from the
 # environment. What sets them up (a Windows Qt, say) installs into places of
 # its own, so the caller's install variables don't reach it.
 prepare_and_ensure() {
-    local kind=$1 packages deps line
+    local preset=$1 packages deps line text
     shift
-    mapfile -t deps < <(build_deps "$@")
-    mapfile -t packages < <(presets packages "$kind")
+    text=$(build_deps "${1:-}")
+    read -r -d '' -a deps <<<"$text" || true
+    text=$(presets packages "$preset")
+    read -r -d '' -a packages <<<"$text" || true
     ensure "${base_packages[@]}" "${deps[@]}" "${packages[@]}"
     while IFS= read -r line; do
         [ -n "$line" ] || continue
@@ -100,7 +106,7 @@ prepare_and_ensure() {
         read -r -a command <<<"${line#*=}"
         value=$(env -u DESTDIR -u INSTALL_ROOT "$root/${command[0]}" "${command[@]:1}")
         export "${line%%=*}=$value"
-    done < <(presets prepare "$kind")
+    done < <(presets prepare "$preset")
 }
 
 verb=${1:-}
@@ -116,7 +122,7 @@ case "$verb" in
 esac
 
 # check_words VERB WORD...: the words VERB takes, checked before anything is
-# installed, but for the kinds, which are read with cmake.
+# installed, but for the presets, which are read with cmake.
 check_words() {
     local verb=$1
     shift
@@ -130,24 +136,43 @@ check_words() {
                 *) refuse "unknown bench option '$1' (the only one is --quick)" ;;
             esac
             ;;
-        debian | lint)
+        debian)
+            local word suite=""
+            for word in "$@"; do
+                case "$word" in
+                    --nocheck) ;;
+                    -*) refuse "unknown debian option '$word' (the only one is --nocheck)" ;;
+                    bookworm | trixie | forky)
+                        [ -z "$suite" ] || refuse "debian takes one suite, not '$suite' and '$word'"
+                        suite=$word
+                        ;;
+                    *) refuse "unknown suite '$word' (bookworm, trixie or forky)" ;;
+                esac
+            done
+            ;;
+        lint)
             [ $# -eq 0 ] || refuse "$verb takes no words, not '$*'" ;;
         chroot)
-            [ $# -ge 1 ] || refuse "chroot needs a suite: trixie or forky"
+            [ $# -ge 1 ] || refuse "chroot needs a suite: bookworm, trixie or forky"
             case "$1" in
-                trixie | forky) ;;
-                *) refuse "unknown suite '$1' (trixie or forky)" ;;
+                bookworm | trixie | forky) ;;
+                *) refuse "unknown suite '$1' (bookworm, trixie or forky)" ;;
             esac
-            [ $# -ge 2 ] || refuse "chroot $1 needs a verb: test, bench or debian"
-            case "$2" in
-                test | bench | debian) check_words "${@:2}" ;;
-                *) refuse "chroot takes the verbs test, bench and debian, not '$2'" ;;
-            esac
+            [ $# -ge 2 ] || refuse "chroot $1 needs a verb: test"
+            [ "$2" = test ] || refuse "chroot takes the verb test, not '$2'"
+            check_words "${@:2}"
             ;;
     esac
 }
 check_words "$verb" "$@"
 
+# What every verb needs: what building needs (CMake reads the presets), and
+# the compiler and make that a Debian build takes for granted. make as well
+# as ninja: projects that build against LanyardArgs with plain `cmake -S .
+# -B build` get the Unix Makefiles generator.
+text=$(build_deps nocheck)
+read -r -d '' -a base_packages <<<"$text" || true
+base_packages+=(g++ make)
 ensure "${base_packages[@]}"
 
 case "$verb" in
@@ -169,14 +194,14 @@ case "$verb" in
         build/example/examples/lanyardargs-demo "$@"
         ;;
     test)
-        kind=${1:-default}
-        mapfile -t kinds < <(presets kinds)
-        check_kind "$kind" "runs tests" "${kinds[@]}"
-        prepare_and_ensure "$kind"
-        cmake --workflow --preset "$kind"
+        preset=${1:-default}
+        mapfile -t tested < <(presets tested)
+        check_preset "$preset" "runs tests" "${tested[@]}"
+        prepare_and_ensure "$preset"
+        cmake --workflow --preset "$preset"
         # ctest's summary names the skipped tests, their output says why.
         awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /SKIPPED: / { sub(/.*SKIPPED: /, ""); print "skipped: " name ": " $0 }' \
-            "build/$kind/Testing/Temporary/LastTest.log" 2>/dev/null || true
+            "build/$preset/Testing/Temporary/LastTest.log" 2>/dev/null || true
         ;;
     bench)
         prepare_and_ensure bench nocheck
@@ -186,22 +211,22 @@ case "$verb" in
         bench/run.sh ${1:+"$1"} build/bench build/bench-qt6
         ;;
     abi-baseline)
-        kind=${1:-default}
-        mapfile -t kinds < <(presets kinds)
+        preset=${1:-default}
+        mapfile -t tested < <(presets tested)
         baselines=()
-        for candidate in "${kinds[@]}"; do
+        for candidate in "${tested[@]}"; do
             [ "$(presets abi-baseline "$candidate")" = yes ] && baselines+=("$candidate")
         done
-        check_kind "$kind" "writes an ABI baseline" "${baselines[@]}"
-        prepare_and_ensure "$kind"
-        cmake --preset "$kind"
-        cmake --build --preset "$kind" --target lanyardargs_abi_baseline
+        check_preset "$preset" "writes an ABI baseline" "${baselines[@]}"
+        prepare_and_ensure "$preset"
+        cmake --preset "$preset"
+        cmake --build --preset "$preset" --target lanyardargs_abi_baseline
         if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
             git --no-pager diff --stat -- abi/ || true
         fi
         ;;
     debian)
-        scripts/debian-packages.sh
+        exec scripts/debian-build.sh "$@"
         ;;
     lint)
         ensure clang-format clang-tidy
@@ -229,13 +254,9 @@ case "$verb" in
         exit "$status"
         ;;
     chroot)
-        suite=$1
-        shift
-        if [ "$1" = test ]; then
-            kind=${2:-default}
-            mapfile -t kinds < <(presets kinds)
-            check_kind "$kind" "runs tests" "${kinds[@]}"
-        fi
-        exec scripts/chroot.sh "$suite" -- ./build.sh "$@"
+        preset=${3:-default}
+        mapfile -t tested < <(presets tested)
+        check_preset "$preset" "runs tests" "${tested[@]}"
+        exec scripts/debian-chroot.sh "$1" "$preset"
         ;;
 esac

@@ -38,49 +38,23 @@ as_root() {
 }
 
 # is_installed NAME[:ARCH]: whether dpkg has the package installed, of the
-# machine's own architecture (or "all") unless ARCH names another.
+# machine's own architecture (or "all") unless ARCH names another, or an
+# installed package of that architecture provides NAME (pkgconf provides
+# pkg-config, debhelper debhelper-compat): apt would install nothing for it.
 is_installed() {
     local name=${1%%:*} arch
     arch=$(dpkg --print-architecture)
     case "$1" in *:*) arch=${1##*:} ;; esac
     dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$name" 2>/dev/null |
-        grep -q -x -E "($arch|all) installed"
-}
-
-# build_deps [PROFILE...]: the Build-Depends of packaging/debian/control that
-# hold under those build profiles (nocheck leaves out what only the tests
-# need), one package a line, without versions. debhelper-compat is the
-# package build's own tool and is left out: CMake's presets don't use it.
-# The control file is the one list of what building and testing need.
-build_deps() {
-    local control
-    control="$(dirname "${BASH_SOURCE[0]}")/../packaging/debian/control"
-    [ -f "$control" ] || {
-        echo "${0##*/}: no $control, the list of the build dependencies" >&2
-        return 1
-    }
-    awk -v profiles=" $* " '
-        /^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); text = $0; next }
-        on && /^[ \t]/ { text = text "," $0; next }
-        on { on = 0 }
-        END {
-            n = split(text, deps, ",")
-            for (i = 1; i <= n; i++) {
-                dep = deps[i]
-                gsub(/\([^)]*\)|\[[^]]*\]/, "", dep)
-                keep = 1
-                # One restriction list, whose terms must all hold.
-                if (match(dep, /<[^>]*>/)) {
-                    m = split(substr(dep, RSTART + 1, RLENGTH - 2), terms, " ")
-                    for (j = 1; j <= m; j++) {
-                        term = terms[j]
-                        if (term ~ /^!/) keep = keep && index(profiles, " " substr(term, 2) " ") == 0
-                        else keep = keep && index(profiles, " " term " ") > 0
-                    }
-                    dep = substr(dep, 1, RSTART - 1)
+        grep -q -x -E "($arch|all) installed" && return 0
+    dpkg-query -W -f='${Architecture} ${db:Status-Status}\t${Provides}\n' 2>/dev/null |
+        awk -F '\t' -v name="$name" -v arch="$arch" '
+            $1 == arch " installed" || $1 == "all installed" {
+                count = split($2, provided, /, */)
+                for (i = 1; i <= count; i++) {
+                    sub(/ .*/, "", provided[i])
+                    if (provided[i] == name) { found = 1; exit }
                 }
-                gsub(/[ \t]/, "", dep)
-                if (keep && dep != "" && dep != "debhelper-compat") print dep
             }
-        }' "$control"
+            END { exit !found }'
 }

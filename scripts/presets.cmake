@@ -15,7 +15,7 @@
 #                          script prints (the Windows presets' Qt)
 #   "abiBaseline": true    ./build.sh abi-baseline writes its baseline
 #
-#   cmake -P scripts/presets.cmake kinds           the workflow presets that end in a test step
+#   cmake -P scripts/presets.cmake tested          the workflow presets that end in a test step
 #   cmake -P scripts/presets.cmake packages NAME   one package a line
 #   cmake -P scripts/presets.cmake prepare NAME    VAR=script word... lines
 #   cmake -P scripts/presets.cmake abi-baseline NAME   yes or no
@@ -24,7 +24,7 @@ cmake_minimum_required(VERSION 3.25)
 
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" presets)
 set(query "${CMAKE_ARGV3}")
-set(kind "${CMAKE_ARGV4}")
+set(asked "${CMAKE_ARGV4}")
 
 # say(<line>...): to stdout, a line each; nothing for no line.
 function(say)
@@ -34,7 +34,7 @@ function(say)
     endif()
 endfunction()
 
-set(kinds)
+set(tested)
 set(configure)
 string(JSON count LENGTH "${presets}" workflowPresets)
 math(EXPR last "${count} - 1")
@@ -44,20 +44,20 @@ foreach(i RANGE ${last})
     math(EXPR final "${steps} - 1")
     string(JSON type GET "${presets}" workflowPresets ${i} steps ${final} type)
     if(type STREQUAL "test")
-        list(APPEND kinds "${name}")
+        list(APPEND tested "${name}")
     endif()
-    if(name STREQUAL kind)
+    if(name STREQUAL asked)
         string(JSON configure GET "${presets}" workflowPresets ${i} steps 0 name)
     endif()
 endforeach()
 
-if(query STREQUAL "kinds")
-    say(${kinds})
+if(query STREQUAL "tested")
+    say(${tested})
     return()
 elseif(NOT query MATCHES "^(packages|prepare|abi-baseline)$")
-    message(FATAL_ERROR "unknown query '${query}' (kinds, packages, prepare, abi-baseline)")
+    message(FATAL_ERROR "unknown query '${query}' (tested, packages, prepare, abi-baseline)")
 elseif(NOT configure)
-    message(FATAL_ERROR "no workflow preset '${kind}' in CMakePresets.json")
+    message(FATAL_ERROR "no workflow preset '${asked}' in CMakePresets.json")
 endif()
 
 string(JSON count LENGTH "${presets}" configurePresets)

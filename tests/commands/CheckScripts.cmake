@@ -7,12 +7,23 @@
 # build_sh_words        every unknown verb, kind or option stops build.sh at
 #                       once with exit 2, names the word and shows the usage;
 #                       --help and -h show it and exit 0; the same for
-#                       scripts/debian-packages.sh, ensure-packages.sh,
-#                       mingw-qt.sh, chroot.sh, chroot-release.sh and
-#                       bench/run.sh
+#                       scripts/debian-build.sh, debian-chroot.sh,
+#                       debian-tarball.sh, build-deps.sh, ensure-packages.sh,
+#                       mingw-qt.sh and bench/run.sh. Nothing is installed:
+#                       apt-get and sudo are stand-ins that fail, and a
+#                       package provided by an installed one (pkgconf's
+#                       pkg-config) counts as installed
+# build_deps            scripts/build-deps.sh reads control's Build-Depends
+#                       with its build profiles: nocheck leaves out the test
+#                       suite's tools
 # ensure_packages_idle  with every package installed, ensure-packages.sh runs
 #                       no apt-get (a stand-in that fails is first on PATH),
 #                       the native Qt also when the i386 one is installed
+# ensure_packages_provided
+#                       a package that an installed one provides counts as
+#                       installed, of the provider's architecture only, and a
+#                       package merely known to dpkg does not (stand-ins for
+#                       dpkg-query and a failing apt-get)
 # ensure_packages_locked
 #                       while another apt holds the package lists' lock or
 #                       dpkg's, ensure-packages.sh waits and tries again
@@ -40,10 +51,18 @@ endfunction()
 
 set(build "${SOURCE}/build.sh")
 if(CHECK STREQUAL "build_sh_words")
+    # A word that is refused reaches no apt: build.sh checks the kinds after
+    # its own tools are found installed.
+    file(REMOVE_RECURSE "${WORK}")
+    foreach(tool apt-get sudo)
+        file(WRITE "${WORK}/bin/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
+        file(CHMOD "${WORK}/bin/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set(ENV{PATH} "${WORK}/bin:$ENV{PATH}")
     foreach(words "frob" "test;bogus" "test;default;extra" "abi-baseline;bogus" "abi-baseline;clang"
-            "bench;--quik" "bench;--quick;extra" "debian;extra" "lint;extra" "chroot" "chroot;sid" "chroot;forky"
-            "chroot;forky;example" "chroot;forky;chroot" "chroot;trixie;test;bogus" "chroot;trixie;test;qt6;extra"
-            "chroot;forky;bench;--quik" "chroot;forky;debian;extra" "")
+            "bench;--quik" "bench;--quick;extra" "debian;sid" "debian;--nochek" "debian;trixie;--nocheck;forky"
+            "lint;extra" "chroot" "chroot;sid" "chroot;forky" "chroot;forky;example" "chroot;forky;chroot"
+            "chroot;trixie;test;bogus" "chroot;trixie;test;qt6;extra" "chroot;forky;bench" "chroot;forky;debian" "")
         set(word "no verb")
         if(words)
             list(GET words -1 word)
@@ -53,25 +72,29 @@ if(CHECK STREQUAL "build_sh_words")
     foreach(help -h --help)
         expect(0 "Sets up a Debian machine.*PRESET: " "${build}" ${help})
     endforeach()
-    # The chroots' script, before it makes or mounts anything.
-    set(chroot "${SOURCE}/scripts/chroot.sh")
-    expect(2 "chroot.sh: unknown suite 'sid'.*Runs a command on this checkout" "${chroot}" sid true)
-    expect(2 "chroot.sh: no suite given.*Runs a command on this checkout" "${chroot}")
-    expect(2 "chroot.sh: no command given for the trixie chroot" "${chroot}" trixie --)
-    foreach(help -h --help)
-        expect(0 "Runs a command on this checkout" "${chroot}" ${help})
-    endforeach()
-    # CI's steps on another release, before they start.
-    set(release "${SOURCE}/scripts/chroot-release.sh")
-    expect(2 "chroot-release.sh: unknown suite 'sid'.*What CI runs" "${release}" sid)
-    expect(2 "chroot-release.sh: one suite, not 'forky trixie'.*What CI runs" "${release}" forky trixie)
-    expect(0 "What CI runs of LanyardArgs" "${release}" --help)
-    # The Debian packages' script, before it copies or installs anything.
-    set(debian "${SOURCE}/scripts/debian-packages.sh")
-    expect(2 "debian-packages.sh: unknown word 'bogus'.*Builds LanyardArgs's Debian" "${debian}" bogus)
-    expect(2 "debian-packages.sh: unknown word '--nocheck'" "${debian}" --help --nocheck)
-    foreach(help -h --help)
-        expect(0 "Builds LanyardArgs's Debian binary packages" "${debian}" ${help})
+    # The Debian release scripts, before they make, unpack or build anything.
+    foreach(case "debian-build|Builds LanyardArgs's Debian packages|'sid'|sid"
+            "debian-build|Builds LanyardArgs's Debian packages|'--bogus'|trixie;--bogus"
+            "debian-build|Builds LanyardArgs's Debian packages|'trixie' and 'forky'|trixie;forky"
+            "debian-chroot|Runs one kind's test suite|'sid'|sid;clang"
+            "debian-chroot|Runs one kind's test suite|no suite given|"
+            "debian-chroot|Runs one kind's test suite|no kind given for the forky|forky"
+            "debian-chroot|Runs one kind's test suite|'trixie clang extra'|trixie;clang;extra"
+            "debian-chroot|Runs one kind's test suite|'--bogus'|trixie;clang;--bogus"
+            "debian-chroot|Runs one kind's test suite|no command given after '--'|trixie;clang;--"
+            "debian-tarball|Makes a Debian release's chroot|'sid'|sid;sbuild"
+            "debian-tarball|Makes a Debian release's chroot|no label given for the forky|forky"
+            "debian-tarball|Makes a Debian release's chroot|label 'a b'|forky;a b"
+            "debian-tarball|Makes a Debian release's chroot|'--bogus'|forky;sbuild;--bogus"
+            "build-deps|Prints the Debian packages|'bogus'|bogus"
+            "build-deps|Prints the Debian packages|--profiles needs a value|--profiles"
+            "build-deps|Prints the Debian packages|'nocheck nodoc'|--profiles;nocheck nodoc")
+        string(REPLACE "|" ";" case "${case}")
+        list(POP_FRONT case script usage word)
+        expect(2 "${script}.sh: [^\n]*${word}.*${usage}" "${SOURCE}/scripts/${script}.sh" ${case})
+        foreach(help -h --help)
+            expect(0 "^${usage}" "${SOURCE}/scripts/${script}.sh" ${help})
+        endforeach()
     endforeach()
     # The package installer, before it looks anything up.
     set(ensure "${SOURCE}/scripts/ensure-packages.sh")
@@ -108,6 +131,45 @@ if(CHECK STREQUAL "build_sh_words")
     foreach(help -h --help)
         expect(0 "Runs the benchmarks of one or more builds" "${run}" ${help})
     endforeach()
+elseif(CHECK STREQUAL "build_deps")
+    if(NOT EXISTS /usr/bin/dpkg-query)
+        message(STATUS "not a Debian system: nothing to check")
+        return()
+    endif()
+    file(REMOVE_RECURSE "${WORK}")
+    foreach(tool apt-get sudo)
+        file(WRITE "${WORK}/bin/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
+        file(CHMOD "${WORK}/bin/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set(ENV{PATH} "${WORK}/bin:$ENV{PATH}")
+    # Both flavours' Qt always; the ABI, symbol and pkg-config tools only for
+    # the test suite.
+    foreach(case "all|" "nocheck|--profiles;nocheck" "nocheck|--profiles=nodoc,nocheck")
+        string(REPLACE "|" ";" case "${case}")
+        list(POP_FRONT case profile)
+        execute_process(COMMAND "${SOURCE}/scripts/build-deps.sh" ${case}
+            OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+        string(REGEX REPLACE "\n$" "" packages "${out}")
+        string(REPLACE "\n" ";" packages "${packages}")
+        set(wrong "")
+        foreach(package debhelper-compat cmake ninja-build qtbase5-dev qt6-base-dev abigail-tools binutils pkgconf)
+            set(wanted TRUE)
+            if(profile STREQUAL "nocheck" AND package MATCHES "^(abigail-tools|binutils|pkgconf)$")
+                set(wanted FALSE)
+            endif()
+            if(package IN_LIST packages)
+                set(listed TRUE)
+            else()
+                set(listed FALSE)
+            endif()
+            if(NOT wanted STREQUAL listed)
+                list(APPEND wrong "${package}")
+            endif()
+        endforeach()
+        if(NOT result EQUAL 0 OR wrong)
+            message(FATAL_ERROR "build-deps.sh ${case}: exit ${result}; wrong about ${wrong}:\n${out}${err}")
+        endif()
+    endforeach()
 elseif(CHECK STREQUAL "ensure_packages_idle")
     if(NOT EXISTS /usr/bin/dpkg-query)
         message(STATUS "not a Debian system: nothing to check")
@@ -120,6 +182,44 @@ elseif(CHECK STREQUAL "ensure_packages_idle")
     endforeach()
     set(ENV{PATH} "${WORK}:$ENV{PATH}")
     expect(0 "^$" "${SOURCE}/scripts/ensure-packages.sh" cmake g++ qtbase5-dev)
+elseif(CHECK STREQUAL "ensure_packages_provided")
+    if(NOT EXISTS /usr/bin/dpkg)
+        message(STATUS "not a Debian system: nothing to check")
+        return()
+    endif()
+    # dpkg knows one package by name, pkgconf-stand-in; asked for every
+    # package, it reports that one installed, providing pkg-config, and
+    # gone-tool's provider removed (its files gone, its record kept).
+    file(REMOVE_RECURSE "${WORK}")
+    set(bin "${WORK}/bin")
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(WRITE "${bin}/dpkg-query" "#!/bin/sh
+last=''
+for word in \"$@\"; do last=$word; done
+case \"$last\" in
+    pkgconf-stand-in) echo '${native} installed' ;;
+    -f=*) printf '${native} installed\\tpkg-config (= 1.8.1-1), pkg-config-stand-in\\n'
+          printf '${native} config-files\\tgone-tool\\n'
+          printf 'all installed\\t\\n' ;;
+    *) exit 1 ;;
+esac
+")
+    foreach(tool apt-get sudo)
+        file(WRITE "${bin}/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
+    endforeach()
+    foreach(tool dpkg-query apt-get sudo)
+        file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set(ENV{PATH} "${bin}:$ENV{PATH}")
+    set(ensure "${SOURCE}/scripts/ensure-packages.sh")
+    expect(0 "^$" "${ensure}" pkg-config pkgconf-stand-in pkg-config-stand-in)
+    set(other amd64)
+    if(native STREQUAL "amd64")
+        set(other i386)
+    endif()
+    foreach(missing gone-tool pkg-conf pkg-config-stand "pkg-config:${other}")
+        expect(1 "installing ${missing}\n.*apt-get was run" "${ensure}" pkg-config ${missing})
+    endforeach()
 elseif(CHECK STREQUAL "ensure_packages_locked")
     if(NOT EXISTS /usr/bin/dpkg-query)
         message(STATUS "not a Debian system: nothing to check")

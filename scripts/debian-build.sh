@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
+# Builds LanyardArgs's Debian packages for a Debian release with sbuild, in
+# a clean chroot of that release, and checks them there:
+#
+#   scripts/debian-build.sh [SUITE] [--nocheck]
+#   scripts/debian-build.sh -h | --help
+#
+#   SUITE      bookworm (Debian 12, the default), trixie (13) or forky
+#              (testing)
+#   --nocheck  without the test suite (DEB_BUILD_OPTIONS=nocheck and the
+#              nocheck build profile)
+#
+#   1. the upstream tarball, lanyardargs_<version>.orig.tar.gz, from the
+#      working tree (committed and untracked files that git does not
+#      ignore, not build/), the same bytes from the same files; with
+#      packaging/debian/ as debian/, dpkg-source -b makes the source
+#      package (format 3.0 (quilt)), which must unpack to the same tree;
+#   2. sbuild builds it (--chroot-mode=unshare, offline) in the release's
+#      buildd chroot, a tarball made by scripts/debian-tarball.sh, with
+#      the Build-Depends of packaging/debian/control alone, and runs the
+#      test suites inside (dh_auto_test) unless --nocheck;
+#   3. lintian there: no error and no warning (--pedantic's are shown);
+#   4. autopkgtest (packaging/debian/tests/) in another chroot made from
+#      the same tarball (its unshare virt server): a program of each
+#      flavour built against the installed packages and run.
+#
+# The .dsc, the orig tarball, the .debs, the .changes and sbuild's log
+# (lanyardargs_*.build) are left in build/debian/SUITE/. sbuild reports
+# success whatever lintian and autopkgtest found: its summary is read,
+# and the last line says what passed or failed. Installs sbuild, mmdebstrap,
+# uidmap, autopkgtest and dpkg-dev when missing, and adds subordinate IDs
+# for the user that runs it when it has none (through sudo when not root).
+# Builds with as many jobs as the cores it may use (nproc).
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/debian-lib.sh"
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+
+suite="" nocheck=false
+for word in "$@"; do
+    case "$word" in
+        -h | --help) usage; exit 0 ;;
+    esac
+done
+for word in "$@"; do
+    case "$word" in
+        --nocheck) nocheck=true ;;
+        -*) refuse "unknown option '$word' (the only one is --nocheck)" ;;
+        *)
+            [ -z "$suite" ] || refuse "one suite, not '$suite' and '$word'"
+            check_suite "$word"
+            suite=$word
+            ;;
+    esac
+done
+suite=${suite:-bookworm}
+what="$suite$($nocheck && echo ' (nocheck)' || echo ', with the test suites')"
+
+start=$(date +%s)
+stage_name="starting"
+stage() {
+    stage_name=$*
+    printf '\n===== debian %s: %s =====\n' "$suite" "$*"
+}
+trap 'status=$?; [ "$BASH_SUBSHELL" -ne 0 ] || echo "debian: $what: FAILED in \"$stage_name\" (exit $status) after $(($(date +%s) - start)) s" >&2' ERR
+set -o errtrace
+
+stage "the tools"
+"$root/scripts/ensure-packages.sh" sbuild mmdebstrap uidmap autopkgtest dpkg-dev
+# sbuild's and autopkgtest's unshare modes map the chroot's users to the
+# caller's subordinate IDs.
+user=$(id -un)
+for kind in uid gid; do
+    if ! grep -q "^$user:" "/etc/sub$kind" 2>/dev/null; then
+        echo "debian-build: $user has no subordinate ${kind}s, which sbuild's unshare mode maps the chroot's users to; adding 100000-165535 (usermod --add-sub${kind}s)"
+        as_root usermod "--add-sub${kind}s" 100000-165535 "$user"
+    fi
+done
+
+stage "the chroot tarball"
+tarball=$("$root/scripts/debian-tarball.sh" "$suite" sbuild)
+echo "$tarball"
+
+stage "the source package"
+out=$root/build/debian/$suite
+rm -rf "$out"
+mkdir -p "$out"
+changelog=$root/packaging/debian/changelog
+version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+upstream=${version%-*}
+tree=$out/source/lanyardargs-$upstream
+copy_tree "$root" "$tree"
+echo "$(find "$tree" -type f | wc -l) files in $tree"
+orig=$out/source/lanyardargs_$upstream.orig.tar.gz
+# Named and dated from the changelog: the same files give the same bytes.
+tar -C "$out/source" --sort=name --owner=0 --group=0 --numeric-owner --mode='u+rw,go-w,a+rX' \
+    --mtime="@$(dpkg-parsechangelog -l "$changelog" -S Timestamp)" \
+    -cf - "lanyardargs-$upstream" | gzip -n -9 >"$orig"
+echo "$(basename "$orig"): $(tar -tzf "$orig" | grep -c -v '/$') files, sha256 $(sha256sum "$orig" | cut -c1-16)"
+cp -a "$root/packaging/debian" "$tree/debian"
+(cd "$out/source" && dpkg-source -b "lanyardargs-$upstream")
+dsc=$out/source/lanyardargs_$version.dsc
+grep -x 'Format: 3.0 (quilt)' "$dsc"
+# (.pc/ is quilt's record of the patches applied: there are none.)
+dpkg-source -x "$dsc" "$out/source/unpacked" >/dev/null
+diff -r --exclude=.pc "$tree" "$out/source/unpacked"
+echo "$(basename "$dsc"): unpacks to the tree and packaging/debian, as they are"
+rm -rf "$out/source/unpacked" "$tree"
+mv "$out"/source/* "$out/"
+rmdir "$out/source"
+dsc=$out/lanyardargs_$version.dsc
+
+stage "sbuild: build, lintian, autopkgtest"
+arch=$(dpkg --print-architecture)
+# One changelog, which names unstable, serves every release: lintian's tag
+# for a .changes whose distribution is not the changelog's says only that.
+# The tarball holds no package lists: autopkgtest's testbed updates them.
+options=(--chroot-mode=unshare --chroot="$tarball" --dist="$suite" --arch="$arch"
+    --arch-any --no-arch-all --no-source --build-dir="$out" --jobs="$(nproc)"
+    --run-lintian --lintian-opt=--display-info --lintian-opt=--pedantic
+    --lintian-opt=--suppress-tags=distribution-and-changes-mismatch
+    --run-autopkgtest --autopkgtest-root-arg=
+    "--autopkgtest-opt=--setup-commands=apt-get update"
+    --autopkgtest-opt=-- --autopkgtest-opt=unshare --autopkgtest-opt=--release=%r
+    --autopkgtest-opt=--arch=%a --autopkgtest-opt=--tarball="$tarball")
+if $nocheck; then
+    export DEB_BUILD_OPTIONS=nocheck
+    options+=(--profiles=nocheck)
+else
+    unset DEB_BUILD_OPTIONS
+fi
+status=0
+(cd "$out" && sbuild "${options[@]}" "$dsc") || status=$?
+log=$out/lanyardargs_${version}_$arch.build
+[ -e "$log" ] || log=$(ls -t "$out"/lanyardargs_*.build 2>/dev/null | head -n 1)
+trap - ERR
+
+# sbuild's summary: Status, Lintian and Autopkgtest.
+summary() {
+    sed -n "s/^$1: *//p" "$log" 2>/dev/null | tail -n 1
+}
+failed=()
+passed=()
+[ "$status" -eq 0 ] || failed+=("sbuild (exit $status)")
+build_status=$(summary Status)
+if [ "$build_status" = successful ]; then
+    passed+=("built$($nocheck && echo ' (nocheck)' || echo ', both test suites')")
+else
+    failed+=("the build (Status: ${build_status:-none})")
+fi
+lintian_status=$(summary Lintian)
+lintian_tags=$(grep -E '^[EW]: (lanyardargs|liblanyardargs[a-z0-9-]*)( [a-z]+)?: ' "$log" 2>/dev/null || true)
+case "$lintian_status" in
+    pass | info)
+        if [ -n "$lintian_tags" ]; then
+            failed+=("lintian (errors or warnings)")
+        else
+            passed+=("lintian (no error, no warning)")
+        fi
+        ;;
+    *) failed+=("lintian (${lintian_status:-not run})") ;;
+esac
+[ -z "$lintian_tags" ] || printf 'lintian:\n%s\n' "$lintian_tags" >&2
+autopkgtest_status=$(summary Autopkgtest)
+tests=$(sed -n 's/^\([a-z0-9-]*-consumer\) \+PASS$/\1/p' "$log" 2>/dev/null | sort -u | paste -sd, || true)
+if [ "$autopkgtest_status" = pass ] && [ "$tests" = qt5-consumer,qt6-consumer ]; then
+    passed+=("autopkgtest (qt5-consumer, qt6-consumer)")
+else
+    failed+=("autopkgtest (${autopkgtest_status:-not run}; passed: ${tests:-none})")
+fi
+
+# sbuild's own summary; and on a failure, what came before it.
+if [ -n "$log" ] && [ -e "$log" ]; then
+    if [ ${#failed[@]} -gt 0 ]; then
+        echo "--- the end of $(basename "$log") before its summary:"
+        sed -n '/^| Summary/q;p' "$log" | tail -n 120
+    fi
+    echo "--- sbuild's summary:"
+    sed -n '/^| Summary/,${/^[A-Z][A-Za-z-]*: /p;}' "$log"
+fi
+echo
+echo "debian: the packages, the .dsc and sbuild's log ($(basename "${log:-none}")) are in ${out#"$root"/}/"
+elapsed=$(($(date +%s) - start))
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "debian: $what: FAILED: $(IFS=';'; echo "${failed[*]}" | sed 's/;/; /g') (passed: ${passed[*]:-nothing}) after $elapsed s" >&2
+    exit 1
+fi
+echo "debian: $what: passed: $(printf '%s; ' "${passed[@]}" | sed 's/; $//') in $elapsed s"

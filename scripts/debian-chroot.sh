@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
+# Runs one kind's test suite of this checkout (./build.sh test KIND) inside
+# a chroot of a Debian release, as root there:
+#
+#   scripts/debian-chroot.sh SUITE KIND [-- COMMAND [ARG...]]
+#   scripts/debian-chroot.sh -h | --help
+#
+#   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
+#   KIND     a kind of test build (./build.sh --help lists them)
+#   COMMAND  run instead, in the tree's copy, in the chroot made for KIND
+#            (./build.sh abi-baseline KIND, say)
+#
+# The chroot is a tarball made by scripts/debian-tarball.sh (mmdebstrap's
+# buildd variant) with the packages that the kind needs already in it, kept
+# in the cache under a key of its own. Each run unpacks it to a scratch
+# folder of its own (${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/
+# debian/run/SUITE-KIND-PID), copies the working tree there (committed
+# and untracked files that git does not ignore, not build/), enters it with
+# unshare (a mount and PID namespace of its own, with /proc, /sys, /dev and
+# its own /dev/shm) and chroot, and removes the folder on every way out; one
+# left by a run killed outright is removed by the next. The network is the
+# machine's, so that apt there can install what the tarball lacks. CI is
+# passed on. Runs for different suites or kinds may run at once. Its own
+# messages go to stderr, the last one saying whether the command passed:
+# stdout is the command's alone.
+#
+# Unpacking the chroot with its owners, mounting and chroot need root: run as
+# a user, it runs itself through sudo, saying so.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/debian-lib.sh"
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+
+words=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    words+=("$1")
+    shift
+done
+cmd=()
+if [ $# -gt 0 ]; then
+    shift
+    [ $# -gt 0 ] || refuse "no command given after '--'"
+    cmd=("$@")
+fi
+for word in "${words[@]}"; do
+    case "$word" in
+        -h | --help) usage; exit 0 ;;
+        -*) refuse "unknown option '$word'" ;;
+    esac
+done
+set -- "${words[@]}"
+[ $# -ge 1 ] || refuse "no suite given (${debian_suites[*]})"
+check_suite "$1"
+[ $# -ge 2 ] || refuse "no kind given for the $1 chroot"
+[ $# -eq 2 ] || refuse "one suite and one kind, not '$*'"
+suite=$1 kind=$2
+[[ "$kind" =~ ^[a-z0-9][a-z0-9-]*$ ]] || refuse "unknown kind '$kind'"
+[ ${#cmd[@]} -gt 0 ] || cmd=(./build.sh test "$kind")
+
+cache=${LANYARDARGS_CACHE_DIR:-$HOME/.cache/lanyardargs}
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || {
+        echo "debian-chroot: unpacking the chroot, mounting and chroot need root: run as root, or install sudo" >&2
+        exit 1
+    }
+    echo "debian-chroot: unpacking the chroot, mounting and chroot need root: running through sudo" >&2
+    exec sudo env LANYARDARGS_CACHE_DIR="$cache" CI="${CI:-}" \
+        ${LANYARDARGS_DEBIAN_MIRROR:+LANYARDARGS_DEBIAN_MIRROR="$LANYARDARGS_DEBIAN_MIRROR"} \
+        ${LANYARDARGS_DEBIAN_SECURITY_MIRROR:+LANYARDARGS_DEBIAN_SECURITY_MIRROR="$LANYARDARGS_DEBIAN_SECURITY_MIRROR"} \
+        ${LANYARDARGS_TARBALL_DAYS:+LANYARDARGS_TARBALL_DAYS="$LANYARDARGS_TARBALL_DAYS"} \
+        "$0" "$suite" "$kind" -- "${cmd[@]}"
+fi
+export LANYARDARGS_CACHE_DIR=$cache
+
+what="$suite: ${cmd[*]}"
+start=$(date +%s)
+
+# What ./build.sh test KIND installs: build.sh's own tools and the kind's
+# packages (scripts/presets.cmake, read here with the machine's cmake).
+"$root/scripts/ensure-packages.sh" cmake
+packages=(cmake ninja-build make g++ pkgconf)
+if kind_packages=$(cmake -P "$root/scripts/presets.cmake" packages "$kind" 2>/dev/null); then
+    mapfile -t -O ${#packages[@]} packages <<<"$kind_packages"
+else
+    echo "debian-chroot: could not read the packages of $kind from scripts/presets.cmake; apt in the chroot installs them" >&2
+fi
+tarball=$("$root/scripts/debian-tarball.sh" "$suite" "test-$kind" "${packages[@]}")
+
+runs=$cache/debian/run
+mkdir -p "$runs"
+# A folder whose run is gone was left by one killed outright.
+for left in "$runs"/*-[0-9]*; do
+    [ -d "$left" ] || continue
+    kill -0 "${left##*-}" 2>/dev/null || rm -rf --one-file-system "$left"
+done
+scratch=$runs/$suite-$kind-$$
+child=""
+finish() {
+    local status=$?
+    trap '' INT TERM HUP
+    # unshare ignores SIGTERM while it waits; its death takes the run's
+    # namespaces with it (--kill-child), and so their mounts.
+    if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
+        kill -KILL "$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+    fi
+    rm -rf --one-file-system "$scratch" 2>/dev/null || {
+        sleep 1
+        rm -rf --one-file-system "$scratch"
+    }
+    if [ "$status" -eq 0 ]; then
+        echo "chroot: $what: passed in $(($(date +%s) - start)) s" >&2
+    else
+        echo "chroot: $what: FAILED (exit $status) after $(($(date +%s) - start)) s" >&2
+    fi
+    exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+echo "debian-chroot: $suite: unpacking $tarball to $scratch" >&2
+mkdir -p "$scratch"
+tar -C "$scratch" --numeric-owner -xf "$tarball"
+copy_tree "$root" "$scratch/root/lanyardargs"
+# What the chroot lacks to resolve the mirror and to name itself.
+rm -f "$scratch/etc/resolv.conf"
+cp -L /etc/resolv.conf "$scratch/etc/resolv.conf" 2>/dev/null || true
+[ -s "$scratch/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$scratch/etc/hosts"
+
+echo "debian-chroot: $suite: running ${cmd[*]} in /root/lanyardargs" >&2
+exec 3<&0
+# The mounts live in the namespace, and go with its last process however
+# the run ends; --kill-child ends the whole run when unshare is ended.
+unshare --mount --pid --fork --kill-child --propagation private -- /bin/sh -euc '
+    target=$1
+    shift
+    mount -t proc proc "$target/proc"
+    mount --rbind /sys "$target/sys"
+    mount --rbind /dev "$target/dev"
+    mount -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
+    exec chroot "$target" "$@"
+' sh "$scratch" /usr/bin/env -i \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 CI="${CI:-}" DEBIAN_FRONTEND=noninteractive \
+    /bin/sh -c 'cd /root/lanyardargs && exec "$@"' sh "${cmd[@]}" <&3 &
+child=$!
+status=0
+wait "$child" || status=$?
+child=""
+exit "$status"

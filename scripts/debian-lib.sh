@@ -1,0 +1,43 @@
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
+# shellcheck shell=bash
+# What the Debian release scripts share (debian-build.sh, debian-chroot.sh),
+# sourced after lib.sh.
+
+debian_suites=(bookworm trixie forky)
+
+# check_suite SUITE: refuses one that is not among debian_suites.
+check_suite() {
+    local candidate
+    for candidate in "${debian_suites[@]}"; do
+        [ "$1" = "$candidate" ] && return
+    done
+    refuse "unknown suite '$1' (${debian_suites[*]})"
+}
+
+# tree_files ROOT: the files of the working tree at ROOT, NUL-separated and
+# sorted, relative to it, but those under build/ and debian/. In a git
+# checkout of its own: the tracked files that still exist and the untracked
+# ones that git does not ignore; elsewhere every file but .git's.
+tree_files() {
+    local root=$1
+    if [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+        (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' file; do
+                if [ -e "$file" ] || [ -L "$file" ]; then
+                    printf '%s\0' "$file"
+                fi
+            done)
+    else
+        (cd "$root" && find . \( -path ./.git -o -path ./build -o -path ./debian \) -prune -o \
+            ! -type d -printf '%P\0')
+    fi | grep -z -v -E '^(build|debian)/' | LC_ALL=C sort -z -u
+}
+
+# copy_tree ROOT DESTINATION: those files, copied into DESTINATION.
+copy_tree() {
+    mkdir -p "$2"
+    tree_files "$1" | (cd "$1" && tar --null --no-recursion -T - -cf -) | tar -xf - -C "$2"
+}

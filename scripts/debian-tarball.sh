@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+#
+# SPDX-License-Identifier: MIT
+
+# Makes a Debian release's chroot as a tarball with mmdebstrap (the buildd
+# variant: essential, apt and build-essential, plus PACKAGEs), once, and
+# prints its path:
+#
+#   scripts/debian-tarball.sh SUITE LABEL [PACKAGE...]
+#   scripts/debian-tarball.sh -h | --help
+#
+#   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
+#   LABEL    what it is for, one word of a-z, 0-9 and '-' (sbuild, test-clang)
+#
+# The mirror is the one this machine's apt uses for Debian
+# (LANYARDARGS_DEBIAN_MIRROR overrides it); bookworm and trixie also get
+# their -updates and -security suites where this machine's apt has them
+# (LANYARDARGS_DEBIAN_SECURITY_MIRROR overrides the security mirror). The
+# tarball is kept in ${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/debian/
+# as SUITE-LABEL-KEY.tar, KEY a hash of what decides its content: the
+# suite, the apt sources, the packages and mmdebstrap's version. One older
+# than LANYARDARGS_TARBALL_DAYS days (7) is made anew, as the archive moves
+# on; so is one of another KEY, which replaces the older one of the same
+# SUITE and LABEL. It is written under a temporary name and renamed last,
+# so one cut short is never used, and made under a lock, so that two runs
+# make it once. The package lists are left out (apt-get update first).
+# Messages go to stderr; stdout is the path alone.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+
+for word in "$@"; do
+    case "$word" in
+        -h | --help) usage; exit 0 ;;
+        -*) refuse "unknown option '$word'" ;;
+    esac
+done
+case "${1:-}" in
+    bookworm | trixie | forky) ;;
+    "") refuse "no suite given (bookworm, trixie or forky)" ;;
+    *) refuse "unknown suite '$1' (bookworm, trixie or forky)" ;;
+esac
+suite=$1
+[ $# -ge 2 ] || refuse "no label given for the $suite tarball"
+label=$2
+[[ "$label" =~ ^[a-z0-9][a-z0-9-]*$ ]] || refuse "label '$label' is not a word of a-z, 0-9 and '-'"
+shift 2
+packages=("$@")
+
+say() { echo "debian-tarball: $suite-$label: $*" >&2; }
+
+# apt_sources deb822|list: this machine's apt sources of that format, less
+# their comments.
+apt_sources() {
+    local file
+    if [ "$1" = deb822 ]; then
+        set -- /etc/apt/sources.list.d/*.sources
+    else
+        set -- /etc/apt/sources.list /etc/apt/sources.list.d/*.list
+    fi
+    for file in "$@"; do
+        [ -r "$file" ] && grep -v '^[[:space:]]*#' "$file"
+    done
+    return 0
+}
+# apt_sources_uri PATTERN: the first URI of this machine's apt sources
+# (deb822 or one-line) that matches PATTERN.
+apt_sources_uri() {
+    local found
+    found=$(apt_sources deb822 |
+        awk -v pattern="$1" '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i ~ pattern) { print $i; exit } }')
+    if [ -z "$found" ]; then
+        found=$(apt_sources list |
+            awk -v pattern="$1" '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ "^[a-z]+://" && $i ~ pattern) { print $i; exit } }')
+    fi
+    echo "${found%/}"
+}
+# host_uses SUFFIX: whether this machine's apt has a suite ending in -SUFFIX.
+host_uses() {
+    { apt_sources deb822; apt_sources list; } | grep -q -E "[a-z]-$1([[:space:]]|$)"
+}
+
+mirror=${LANYARDARGS_DEBIAN_MIRROR:-$(apt_sources_uri '/debian/?$')}
+if [ -z "$mirror" ]; then
+    echo "debian-tarball: no Debian mirror in this machine's apt sources; set LANYARDARGS_DEBIAN_MIRROR" >&2
+    exit 1
+fi
+mirror=${mirror%/}
+sources=("deb $mirror $suite main")
+if [ "$suite" != forky ]; then
+    host_uses updates && sources+=("deb $mirror $suite-updates main")
+    if host_uses security; then
+        security=${LANYARDARGS_DEBIAN_SECURITY_MIRROR:-$(apt_sources_uri '/debian-security/?$')}
+        security=${security:-${mirror%/debian}/debian-security}
+        sources+=("deb ${security%/} $suite-security main")
+    fi
+fi
+
+"$root/scripts/ensure-packages.sh" mmdebstrap debian-archive-keyring
+if [ "$(id -u)" -ne 0 ]; then
+    # mmdebstrap's unshare mode, for a user: newuidmap and subordinate IDs.
+    "$root/scripts/ensure-packages.sh" uidmap
+fi
+
+# What decides the content, and so the key.
+mapfile -t sorted < <(printf '%s\n' "${packages[@]}" | sed '/^$/d' | sort -u)
+manifest=$(
+    echo "suite: $suite"
+    echo "variant: buildd"
+    printf 'source: %s\n' "${sources[@]}"
+    printf 'package: %s\n' "${sorted[@]}"
+    echo "mmdebstrap: $(dpkg-query -W -f='${Version}' mmdebstrap)"
+    echo "format: 1"
+)
+key=$(printf '%s\n' "$manifest" | sha256sum | cut -c1-16)
+cache=${LANYARDARGS_CACHE_DIR:-$HOME/.cache/lanyardargs}/debian
+tarball=$cache/$suite-$label-$key.tar
+days=${LANYARDARGS_TARBALL_DAYS:-7}
+[[ "$days" =~ ^[0-9]+$ ]] || refuse "LANYARDARGS_TARBALL_DAYS is a number of days, not '$days'"
+
+fresh() {
+    [ -s "$tarball" ] && [ -z "$(find "$tarball" -mtime "+$((days - 1))" 2>/dev/null)" ]
+}
+
+mkdir -p "$cache"
+if ! fresh; then
+    exec 9>"$cache/$suite-$label.lock"
+    if ! flock -n 9; then
+        say "another run is making it; waiting"
+        flock 9
+    fi
+    if ! fresh; then
+        start=$(date +%s)
+        say "making $tarball with mmdebstrap from ${sources[*]}${sorted[*]:+, with ${sorted[*]}}"
+        partial=$(mktemp --suffix=.tar "$cache/.$suite-$label-$key.XXXXXX")
+        trap 'rm -f "$partial"' EXIT
+        include=$(IFS=,; echo "${sorted[*]}")
+        log=$(mktemp)
+        trap 'rm -f "$partial" "$log"' EXIT
+        # run_mmdebstrap [APTOPT...]: mmdebstrap, its output also in $log. Recommends
+        # stay out, as on a buildd; nothing is started.
+        run_mmdebstrap() {
+            local option options=()
+            for option in "$@"; do
+                options+=(--aptopt="$option")
+            done
+            mmdebstrap --variant=buildd ${include:+--include="$include"} \
+                --aptopt='APT::Install-Recommends "false"' \
+                --aptopt='Acquire::Languages "none"' "${options[@]}" \
+                --customize-hook='printf "#!/bin/sh\nexit 101\n" > "$1/usr/sbin/policy-rc.d"; chmod 755 "$1/usr/sbin/policy-rc.d"' \
+                "$suite" "$partial" "${sources[@]}" 2>&1 | tee "$log" >&2
+        }
+        if ! run_mmdebstrap; then
+            # A frozen mirror (a snapshot) serves Release files past their
+            # Valid-Until: allowed in this chroot alone, and said.
+            grep -q -E 'Release file .* is expired|is no longer valid' "$log" || exit 1
+            say "the mirror's Release file is past its Valid-Until (a frozen mirror); allowed in this chroot alone (Acquire::Check-Valid-Until \"false\")"
+            manifest+=$'\nvalid-until: not checked'
+            run_mmdebstrap 'Acquire::Check-Valid-Until "false"'
+        fi
+        printf '%s\n' "$manifest" >"$tarball.txt"
+        chmod 644 "$partial"
+        mv -f "$partial" "$tarball"
+        rm -f "$log"
+        trap - EXIT
+        # The same suite and label under another key is out of date.
+        for old in "$cache/$suite-$label-"*.tar; do
+            [ "$old" = "$tarball" ] || rm -f "$old" "$old.txt"
+        done
+        say "made in $(($(date +%s) - start)) s ($(du -h "$tarball" | cut -f1))"
+    fi
+    flock -u 9
+fi
+if grep -q '^valid-until: not checked' "$tarball.txt" 2>/dev/null; then
+    say "made from a mirror whose Release file is past its Valid-Until (a frozen mirror); apt there does not check it"
+fi
+echo "$tarball"
