@@ -285,7 +285,7 @@ elseif(CHECK STREQUAL "example_alone")
     file(WRITE "${bin}/dpkg-query" [=[#!/bin/sh
 for word in "$@"; do name=$word; done
 case "$name" in
-    cmake | ninja-build | make | g++ | qtbase5-dev | qt6-base-dev) echo "all installed" ;;
+    cmake | ninja-build | make | g++ | qtbase5-dev | qt6-base-dev | libdpkg-perl) echo "all installed" ;;
     *) echo "dpkg-query was asked about $name" >&2; exit 1 ;;
 esac
 ]=])
