@@ -19,22 +19,24 @@
 #                    build it again
 #
 # What it builds: qtbase's Core and Test as release DLLs (with their import
-# libraries, headers, CMake packages and mkspecs) and, for Qt 5, the Linux
-# tools that the Qt build and its users need (qmake, moc, rcc, tracegen,
-# qlalr); Qt 6 uses the Linux Qt's own tools. Everything else is switched
-# off: the other modules, examples and tests, and Core's parts that nothing
-# here uses (the MIME database, item models, state machines, animations,
-# shared memory and system semaphores, the file system watcher, the extra
+# libraries, headers, CMake packages and mkspecs) and, for Qt 5, qmake for
+# Linux. The other host tools are the Linux Qt's, of the same source
+# version: Qt 6 is told where they are (QT_HOST_PATH); Qt 5's build runs
+# /usr/lib/qt5/bin's moc, rcc, tracegen and qlalr (qtbase5-dev-tools), and
+# the prefix's bin links to them. Everything else is switched off: the
+# other modules, examples and tests, and Core's parts that nothing here
+# uses (the MIME database, item models, state machines, animations, shared
+# memory and system semaphores, the file system watcher, the extra
 # calendars; for Qt 5 also the CJK codecs and the top-level domain list).
 # The third-party code Qt needs (zlib, PCRE2, double-conversion) comes from
 # its own copies.
 #
 # What it caches, outside the source tree, in
 #   ${LANYARDARGS_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/lanyardargs}/
-#   qt<major>-<target>/<version>-<hash>/  the installed Qt (about 40 MB), the
+#   qt<major>-<target>/<version>-<hash>/  the installed Qt (25 to 50 MB), the
 #       folder it prints; <version> is the Qt source package's version and
 #       <hash> one of the configure options, the MinGW-w64 compiler's
-#       version and the Linux compiler's version
+#       version, the Linux compiler's version and the host tools used
 #   sources/<package>_<version>/          the downloaded source package (the
 #       .dsc and its tarballs, about 48 MB), shared by both targets; it is
 #       unpacked afresh for each build (a few seconds), and dpkg-source
@@ -60,9 +62,9 @@
 # apt checks the downloaded source against the signed archive index.
 #
 # It installs what it needs when missing (scripts/ensure-packages.sh): the
-# Linux Qt of that major (qtbase5-dev; qt6-base-dev and qt6-base-dev-tools),
-# g++-mingw-w64-<i686|x86-64>-posix, dpkg-dev, g++, make, perl, python3, and
-# for Qt 6 cmake and ninja-build. Progress goes to standard error, the
+# Linux Qt of that major (qtbase5-dev and qtbase5-dev-tools; qt6-base-dev
+# and qt6-base-dev-tools), g++-mingw-w64-<i686|x86-64>-posix, dpkg-dev,
+# g++, make, perl, python3, and for Qt 6 cmake and ninja-build. Progress goes to standard error, the
 # prefix alone to standard output.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -103,7 +105,7 @@ fail() { say "$*"; exit 1; }
 # is also the host Qt whose tools (moc, rcc, ...) the cross build uses.
 native=$(dpkg --print-architecture)
 if [ "$major" = 5 ]; then
-    qt_binaries=("qtbase5-dev:$native")
+    qt_binaries=("qtbase5-dev:$native" "qtbase5-dev-tools:$native")
 else
     qt_binaries=("qt6-base-dev:$native" "qt6-base-dev-tools:$native")
 fi
@@ -113,10 +115,17 @@ tools=("$compiler_package" dpkg-dev g++ make perl python3)
 qt_binary=${qt_binaries[0]}
 source_package=$(dpkg-query -W -f='${source:Package}' "$qt_binary")
 source_version=$(dpkg-query -W -f='${source:Version}' "$qt_binary")
-if [ "$major" = 6 ]; then
-    tools_version=$(dpkg-query -W -f='${source:Version}' "${qt_binaries[1]}")
-    [ "$tools_version" = "$source_version" ] \
-        || fail "${qt_binaries[1]} is $tools_version but $qt_binary is $source_version: the host tools must match"
+tools_version=$(dpkg-query -W -f='${source:Version}' "${qt_binaries[1]}")
+[ "$tools_version" = "$source_version" ] \
+    || fail "${qt_binaries[1]} is $tools_version but $qt_binary is $source_version: the host tools must match"
+# Qt 5's host tools: the Linux Qt's, of the same source; Qt's build and the
+# users of the Windows Qt run them.
+qt5_host_tools=(moc rcc tracegen qlalr)
+qt5_host_bins=/usr/lib/qt5/bin
+if [ "$major" = 5 ]; then
+    for tool in "${qt5_host_tools[@]}"; do
+        [ -x "$qt5_host_bins/$tool" ] || fail "$qt5_host_bins/$tool is missing (${qt_binaries[1]})"
+    done
 fi
 
 # Each build has only Core and Test, as DLLs: the rest is switched off, and
@@ -124,7 +133,7 @@ fi
 # nothing here uses are left out too; each is API of its own, so leaving it
 # out changes nothing in the rest of Core.
 if [ "$major" = 5 ]; then
-    # Host tools (qmake, moc) are built for Linux.
+    # qmake is built for Linux; the other host tools are the Linux Qt's.
     configure_options=(
         -xplatform win32-g++ -device-option "CROSS_COMPILE=$target-" -platform linux-g++
         -release -shared -opensource -confirm-license
@@ -168,7 +177,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
 fi
 compiler_version=$(dpkg-query -W -f='${Version}' "$compiler_package" 2>/dev/null || "$target-g++-posix" -dumpversion)
 host_compiler_version=$(g++ --version | head -n 1)
-hash=$(printf '%s\n' "${configure_options[@]}" "$compiler_version" "$host_compiler_version" | sha256sum | cut -c1-12)
+host_tools_text="host tools of $tools_version"
+[ "$major" = 5 ] && host_tools_text+=" in $qt5_host_bins: ${qt5_host_tools[*]}"
+hash=$(printf '%s\n' "${configure_options[@]}" "$compiler_version" "$host_compiler_version" "$host_tools_text" \
+    | sha256sum | cut -c1-12)
 if [ "$major" = 6 ]; then
     unset 'configure_options[-1]'
 fi
@@ -260,6 +272,19 @@ dsc="$sources/${source_package}_${source_version#*:}.dsc"
 source_dir="$work/source"
 run_logged unpack dpkg-source -x "$dsc" "$source_dir" \
     || fail "dpkg-source could not unpack $dsc (delete $sources to download it again)"
+if [ "$major" = 5 ]; then
+    # Qt 5 builds its host tools (moc, rcc, tracegen, qlalr, and the
+    # bootstrap library under them) from source; this build takes the Linux
+    # Qt's instead, so src.pro loses them and the modules' dependencies on
+    # them.
+    src_pro="$source_dir/src/src.pro"
+    sed -i -e 's/^SUBDIRS += src_tools_bootstrap src_tools_moc src_tools_rcc src_tools_tracegen$//' \
+        -e 's/^SUBDIRS += src_corelib src_tools_qlalr$/SUBDIRS += src_corelib/' \
+        -e 's/^src_corelib.depends = src_tools_moc src_tools_tracegen$/src_corelib.depends =/' "$src_pro"
+    if grep -q -E '^(SUBDIRS|src_corelib\.depends) .*src_tools_(bootstrap|moc|rcc|tracegen|qlalr)' "$src_pro"; then
+        fail "$src_pro still builds the host tools: its lines are not the ones this script knows"
+    fi
+fi
 
 build="$work/build"
 mkdir -p "$build"
@@ -286,6 +311,11 @@ if [ "$major" = 5 ]; then
     fi
     (cd "$build" && run_logged configure env "MAKEFLAGS=-j$jobs" "$source_dir/configure" -prefix "$prefix" \
         "${configure_options[@]}") || fail "the Qt configure failed (log above)"
+    # Where a tool is not built, Qt's qtPrepareTool takes it from these.
+    for tool in "${qt5_host_tools[@]}"; do
+        printf 'QT_TOOL.%s.binary = %s\nQT_TOOL.%s.depends =\n' "$tool" "$qt5_host_bins/$tool" "$tool" \
+            >"$build/mkspecs/modules/qt_tool_$tool.pri"
+    done
     if [ ! -f "$qmake_cache/.lanyardargs-complete" ]; then
         mkdir -p "$cache_root/qt5-qmake"
         keep=$(mktemp -d "$cache_root/qt5-qmake/.new.XXXXXX")
@@ -298,6 +328,10 @@ if [ "$major" = 5 ]; then
     fi
     (cd "$build" && run_logged make make -j"$jobs" && run_logged install make install) \
         || fail "the Qt build failed (logs above)"
+    # The Windows Qt's CMake packages and qmake look for them in its bin.
+    for tool in "${qt5_host_tools[@]}"; do
+        ln -sfn "$qt5_host_bins/$tool" "$prefix/bin/$tool"
+    done
 else
     printf '%s\n' "$toolchain_text" >"$work/toolchain.cmake"
     { run_logged configure cmake -S "$source_dir" -B "$build" "${configure_options[@]}" \
