@@ -15,15 +15,45 @@
 #                    qt6-base-dev, whose tools serve as the host Qt)
 #   --target TARGET  i686-w64-mingw32 (32-bit x86, the default) or
 #                    x86_64-w64-mingw32 (x64); Qt 6 has no 32-bit Windows target
-#   --rebuild        throw the cached copy away and build it again
+#   --rebuild        throw the cached Qt (and Qt 5's cached qmake) away and
+#                    build it again
 #
-# The result is cached outside the source tree, in
-#   ${LANYARDARGS_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/lanyardargs}/qt<major>-<target>/<key>
-# where <key> is the Qt source version and a hash of the configure options
-# and of the MinGW-w64 compiler's version, so a machine builds each once
-# (a few CPU minutes each; the install is about 60 MB). Delete that folder,
-# or pass --rebuild, to build it again. The build runs CMAKE_BUILD_PARALLEL_LEVEL
-# jobs, or as many as there are cores.
+# What it builds: qtbase's Core and Test as release DLLs (with their import
+# libraries, headers, CMake packages and mkspecs) and, for Qt 5, qmake for
+# Linux. The other host tools are the Linux Qt's, of the same source
+# version: Qt 6 is told where they are (QT_HOST_PATH); Qt 5's build runs
+# /usr/lib/qt5/bin's moc, rcc, tracegen and qlalr (qtbase5-dev-tools), and
+# the prefix's bin links to them. Everything else is switched off: the
+# other modules, examples and tests, and Core's parts that nothing here
+# uses (the MIME database, item models, state machines, animations, shared
+# memory and system semaphores, the file system watcher, the extra
+# calendars; for Qt 5 also the CJK codecs and the top-level domain list).
+# The third-party code Qt needs (zlib, PCRE2, double-conversion) comes from
+# its own copies.
+#
+# What it caches, outside the source tree, in
+#   ${LANYARDARGS_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/lanyardargs}/
+#   qt<major>-<target>/<version>-<hash>/  the installed Qt (25 to 50 MB), the
+#       folder it prints; <version> is the Qt source package's version and
+#       <hash> one of the configure options, the MinGW-w64 compiler's
+#       version, the Linux compiler's version and the host tools used
+#   sources/<package>_<version>/          the downloaded source package (the
+#       .dsc and its tarballs, about 48 MB), shared by both targets; it is
+#       unpacked afresh for each build (a few seconds), and dpkg-source
+#       checks it against the .dsc's checksums each time
+#   qt5-qmake/<version>-<hash>/           Qt 5's qmake objects, which are the
+#       same for both targets (they are built for Linux), so the second
+#       target's configure does not compile qmake again; <hash> is one of
+#       the Linux compiler's version and the qmake build's flags
+# A folder counts only once its .lanyardargs-complete stamp is written, so
+# an interrupted build is redone. Delete a folder, or pass --rebuild, to
+# build it again. The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, or as many
+# as there are cores.
+#
+# The build runs in an environment of its own (PATH, HOME, TMPDIR and a C
+# locale; nothing else of the caller's): DESTDIR, INSTALL_ROOT, MAKEFLAGS,
+# CMAKE_*, CFLAGS, CC and the like never reach configure, make, cmake or
+# install, so Qt always lands in the prefix above.
 #
 # The source comes through apt-get source with an apt state of its own (its
 # own source list, holding deb-src entries made from this machine's
@@ -32,9 +62,9 @@
 # apt checks the downloaded source against the signed archive index.
 #
 # It installs what it needs when missing (scripts/ensure-packages.sh): the
-# Linux Qt of that major (qtbase5-dev; qt6-base-dev and qt6-base-dev-tools),
-# g++-mingw-w64-<i686|x86-64>-posix, dpkg-dev, g++, make, perl, python3, and
-# for Qt 6 cmake and ninja-build. Progress goes to standard error, the
+# Linux Qt of that major (qtbase5-dev and qtbase5-dev-tools; qt6-base-dev
+# and qt6-base-dev-tools), g++-mingw-w64-<i686|x86-64>-posix, dpkg-dev,
+# g++, make, perl, python3, and for Qt 6 cmake and ninja-build. Progress goes to standard error, the
 # prefix alone to standard output.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -75,7 +105,7 @@ fail() { say "$*"; exit 1; }
 # is also the host Qt whose tools (moc, rcc, ...) the cross build uses.
 native=$(dpkg --print-architecture)
 if [ "$major" = 5 ]; then
-    qt_binaries=("qtbase5-dev:$native")
+    qt_binaries=("qtbase5-dev:$native" "qtbase5-dev-tools:$native")
 else
     qt_binaries=("qt6-base-dev:$native" "qt6-base-dev-tools:$native")
 fi
@@ -85,22 +115,35 @@ tools=("$compiler_package" dpkg-dev g++ make perl python3)
 qt_binary=${qt_binaries[0]}
 source_package=$(dpkg-query -W -f='${source:Package}' "$qt_binary")
 source_version=$(dpkg-query -W -f='${source:Version}' "$qt_binary")
-if [ "$major" = 6 ]; then
-    tools_version=$(dpkg-query -W -f='${source:Version}' "${qt_binaries[1]}")
-    [ "$tools_version" = "$source_version" ] \
-        || fail "${qt_binaries[1]} is $tools_version but $qt_binary is $source_version: the host tools must match"
+tools_version=$(dpkg-query -W -f='${source:Version}' "${qt_binaries[1]}")
+[ "$tools_version" = "$source_version" ] \
+    || fail "${qt_binaries[1]} is $tools_version but $qt_binary is $source_version: the host tools must match"
+# Qt 5's host tools: the Linux Qt's, of the same source; Qt's build and the
+# users of the Windows Qt run them.
+qt5_host_tools=(moc rcc tracegen qlalr)
+qt5_host_bins=/usr/lib/qt5/bin
+if [ "$major" = 5 ]; then
+    for tool in "${qt5_host_tools[@]}"; do
+        [ -x "$qt5_host_bins/$tool" ] || fail "$qt5_host_bins/$tool is missing (${qt_binaries[1]})"
+    done
 fi
 
 # Each build has only Core and Test, as DLLs: the rest is switched off, and
-# the third-party code Qt needs comes from its own copies.
+# the third-party code Qt needs comes from its own copies. Core's parts that
+# nothing here uses are left out too; each is API of its own, so leaving it
+# out changes nothing in the rest of Core.
 if [ "$major" = 5 ]; then
-    # Host tools (qmake, moc) are built for Linux.
+    # qmake is built for Linux; the other host tools are the Linux Qt's.
     configure_options=(
         -xplatform win32-g++ -device-option "CROSS_COMPILE=$target-" -platform linux-g++
         -release -shared -opensource -confirm-license
         -nomake examples -nomake tests
         -no-gui -no-widgets -no-opengl -no-dbus -no-icu -no-openssl -qt-pcre -qt-zlib
         -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
+        -no-feature-mimetype -no-feature-itemmodel -no-feature-statemachine -no-feature-animation
+        -no-feature-sharedmemory -no-feature-systemsemaphore -no-feature-filesystemwatcher
+        -no-feature-jalalicalendar -no-feature-hijricalendar
+        -no-feature-big_codecs -no-feature-topleveldomain
     )
 else
     # Host tools are the Linux Qt's, of the same version.
@@ -115,6 +158,9 @@ else
         -DFEATURE_openssl=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF
         -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_testlib=ON
         -DFEATURE_system_pcre2=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_doubleconversion=OFF
+        -DFEATURE_mimetype=OFF -DFEATURE_itemmodel=OFF -DFEATURE_animation=OFF
+        -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF -DFEATURE_filesystemwatcher=OFF
+        -DFEATURE_jalalicalendar=OFF -DFEATURE_hijricalendar=OFF
     )
     # The toolchain of the Qt build itself; its text is part of the key.
     toolchain_text="set(CMAKE_SYSTEM_NAME Windows)
@@ -130,7 +176,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
     configure_options+=("$toolchain_text")
 fi
 compiler_version=$(dpkg-query -W -f='${Version}' "$compiler_package" 2>/dev/null || "$target-g++-posix" -dumpversion)
-hash=$(printf '%s\n' "${configure_options[@]}" "$compiler_version" | sha256sum | cut -c1-12)
+host_compiler_version=$(g++ --version | head -n 1)
+host_tools_text="host tools of $tools_version"
+[ "$major" = 5 ] && host_tools_text+=" in $qt5_host_bins: ${qt5_host_tools[*]}"
+hash=$(printf '%s\n' "${configure_options[@]}" "$compiler_version" "$host_compiler_version" "$host_tools_text" \
+    | sha256sum | cut -c1-12)
 if [ "$major" = 6 ]; then
     unset 'configure_options[-1]'
 fi
@@ -138,9 +188,16 @@ fi
 cache_root=${LANYARDARGS_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/lanyardargs}
 prefix="$cache_root/qt$major-$target/$source_version-$hash"
 stamp="$prefix/.lanyardargs-complete"
+# Qt 5's qmake is built for Linux by configure, the same for every target:
+# its objects are kept, keyed by what they are built from.
+qmake_flags="linux-g++ -release"
+qmake_hash=$(printf '%s\n' "$qmake_flags" "$host_compiler_version" | sha256sum | cut -c1-12)
+qmake_cache="$cache_root/qt5-qmake/$source_version-$qmake_hash"
+sources="$cache_root/sources/${source_package}_$source_version"
 
 if [ "$rebuild" = true ]; then
     rm -rf "$prefix"
+    [ "$major" = 5 ] && rm -rf "$qmake_cache"
 fi
 if [ -f "$stamp" ]; then
     say "using the cached Qt $source_version for $target in $prefix"
@@ -150,51 +207,87 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lanyardargs-mingw-qt.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 say "building Qt $source_version Core and Test for $target (cache: $prefix)"
 
-# A private apt state: deb-src twins of every configured deb source.
-state="$work/apt"
-mkdir -p "$state/sources.list.d" "$state/lists/partial" "$state/cache/archives/partial"
-eval "$(apt-config shell main_list Dir::Etc::sourcelist/f source_parts Dir::Etc::sourceparts/d)"
-n=0
-for file in "$main_list" "$source_parts"*.list; do
-    [ -f "$file" ] || continue
-    n=$((n + 1))
-    sed -n -e 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >"$state/sources.list.d/$n.list"
-done
-for file in "$source_parts"*.sources; do
-    [ -f "$file" ] || continue
-    n=$((n + 1))
-    # Each stanza stays as it is (URIs, suites, components, Signed-By,
-    # Enabled) but fetches sources instead of binaries.
-    sed -e 's/^Types:.*/Types: deb-src/I' "$file" >"$state/sources.list.d/$n.sources"
-done
-grep -q -r -E '^(deb-src |Types: deb-src)' "$state/sources.list.d" \
-    || fail "no Debian package source is configured on this machine (apt-config: $main_list, $source_parts)"
-apt_options=(
-    -o "Dir::Etc::SourceList=/dev/null"
-    -o "Dir::Etc::SourceParts=$state/sources.list.d"
-    -o "Dir::State::Lists=$state/lists"
-    -o "Dir::Cache=$state/cache"
-    -o "Debug::NoLocking=true"
-    -o "APT::Sandbox::User=$(id -un)"
-)
-apt-get "${apt_options[@]}" -q update >&2 || fail "apt-get update of the source lists failed"
-(cd "$work" && apt-get "${apt_options[@]}" -q source "$source_package=$source_version" >&2) \
-    || fail "apt-get source $source_package=$source_version failed: the source package can't be had"
-source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "${source_package}-*" | head -n 1)
-[ -n "$source_dir" ] || fail "apt-get source left no $source_package folder"
-
+# The build's own environment: nothing of the caller's but PATH's standard
+# folders, HOME and TMPDIR, so that no DESTDIR, INSTALL_ROOT, MAKEFLAGS,
+# CMAKE_* or compiler flags reach it.
+clean_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
-build="$work/build"
-mkdir -p "$build"
-# run_logged NAME COMMAND...: runs it with its output in NAME.log, whose
-# end is shown when it fails.
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || fail "CMAKE_BUILD_PARALLEL_LEVEL is '$jobs', not a number of jobs"
+clean() {
+    env -i "PATH=$clean_path" "HOME=$HOME" "TMPDIR=$work" LC_ALL=C.UTF-8 "$@"
+}
+# run_logged NAME COMMAND...: runs it in that environment with its output in
+# NAME.log, whose end is shown when it fails.
 run_logged() {
     local name=$1
     shift
-    "$@" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log" >&2; return 1; }
+    clean "$@" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log" >&2; return 1; }
 }
+
+# The source package, downloaded once per version.
+if [ ! -f "$sources/.lanyardargs-complete" ]; then
+    # A private apt state: deb-src twins of every configured deb source.
+    state="$work/apt"
+    mkdir -p "$state/sources.list.d" "$state/lists/partial" "$state/cache/archives/partial"
+    eval "$(apt-config shell main_list Dir::Etc::sourcelist/f source_parts Dir::Etc::sourceparts/d)"
+    n=0
+    for file in "$main_list" "$source_parts"*.list; do
+        [ -f "$file" ] || continue
+        n=$((n + 1))
+        sed -n -e 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >"$state/sources.list.d/$n.list"
+    done
+    for file in "$source_parts"*.sources; do
+        [ -f "$file" ] || continue
+        n=$((n + 1))
+        # Each stanza stays as it is (URIs, suites, components, Signed-By,
+        # Enabled) but fetches sources instead of binaries.
+        sed -e 's/^Types:.*/Types: deb-src/I' "$file" >"$state/sources.list.d/$n.sources"
+    done
+    grep -q -r -E '^(deb-src |Types: deb-src)' "$state/sources.list.d" \
+        || fail "no Debian package source is configured on this machine (apt-config: $main_list, $source_parts)"
+    apt_options=(
+        -o "Dir::Etc::SourceList=/dev/null"
+        -o "Dir::Etc::SourceParts=$state/sources.list.d"
+        -o "Dir::State::Lists=$state/lists"
+        -o "Dir::Cache=$state/cache"
+        -o "Debug::NoLocking=true"
+        -o "APT::Sandbox::User=$(id -un)"
+    )
+    apt-get "${apt_options[@]}" -q update >&2 || fail "apt-get update of the source lists failed"
+    mkdir -p "$cache_root/sources"
+    download=$(mktemp -d "$cache_root/sources/.download.XXXXXX")
+    (cd "$download" && apt-get "${apt_options[@]}" -q --download-only source "$source_package=$source_version" >&2) \
+        || { rm -rf "$download"; fail "apt-get source $source_package=$source_version failed: the source package can't be had"; }
+    touch "$download/.lanyardargs-complete"
+    # Another build may have put it there meanwhile: the same files.
+    rm -rf "$sources"
+    mv -T "$download" "$sources" 2>/dev/null || rm -rf "$download"
+fi
+dsc="$sources/${source_package}_${source_version#*:}.dsc"
+[ -f "$dsc" ] || fail "the cached source in $sources has no ${dsc##*/}; delete that folder"
+source_dir="$work/source"
+run_logged unpack dpkg-source -x "$dsc" "$source_dir" \
+    || fail "dpkg-source could not unpack $dsc (delete $sources to download it again)"
+if [ "$major" = 5 ]; then
+    # Qt 5 builds its host tools (moc, rcc, tracegen, qlalr, and the
+    # bootstrap library under them) from source; this build takes the Linux
+    # Qt's instead, so src.pro loses them and the modules' dependencies on
+    # them.
+    src_pro="$source_dir/src/src.pro"
+    sed -i -e 's/^SUBDIRS += src_tools_bootstrap src_tools_moc src_tools_rcc src_tools_tracegen$//' \
+        -e 's/^SUBDIRS += src_corelib src_tools_qlalr$/SUBDIRS += src_corelib/' \
+        -e 's/^src_corelib.depends = src_tools_moc src_tools_tracegen$/src_corelib.depends =/' "$src_pro"
+    if grep -q -E '^(SUBDIRS|src_corelib\.depends) .*src_tools_(bootstrap|moc|rcc|tracegen|qlalr)' "$src_pro"; then
+        fail "$src_pro still builds the host tools: its lines are not the ones this script knows"
+    fi
+fi
+
+build="$work/build"
+mkdir -p "$build"
 # The stamp is written last: a build that stopped half-way is redone.
 rm -rf "$prefix"
 if [ "$major" = 5 ]; then
@@ -206,10 +299,39 @@ if [ "$major" = 5 ]; then
     for tool in g++ gcc c++; do
         ln -s "$(command -v "$target-${tool/c++/g++}-posix")" "$links/$target-$tool"
     done
-    export PATH="$links:$PATH"
-    (cd "$build" && run_logged configure "$source_dir/configure" -prefix "$prefix" "${configure_options[@]}" \
-        && run_logged make make -j"$jobs" && run_logged install make install) \
+    clean_path="$links:$clean_path"
+    # configure compiles qmake with plain make: MAKEFLAGS gives it the jobs.
+    # With the cached objects (kept with their times, newer than the
+    # unpacked sources) make has nothing to compile.
+    if [ -f "$qmake_cache/.lanyardargs-complete" ]; then
+        mkdir -p "$build/qmake" "$build/bin"
+        cp -p "$qmake_cache"/*.o "$build/qmake/"
+        cp -p "$qmake_cache/qmake" "$build/bin/qmake"
+        say "using the cached qmake objects in $qmake_cache"
+    fi
+    (cd "$build" && run_logged configure env "MAKEFLAGS=-j$jobs" "$source_dir/configure" -prefix "$prefix" \
+        "${configure_options[@]}") || fail "the Qt configure failed (log above)"
+    # Where a tool is not built, Qt's qtPrepareTool takes it from these.
+    for tool in "${qt5_host_tools[@]}"; do
+        printf 'QT_TOOL.%s.binary = %s\nQT_TOOL.%s.depends =\n' "$tool" "$qt5_host_bins/$tool" "$tool" \
+            >"$build/mkspecs/modules/qt_tool_$tool.pri"
+    done
+    if [ ! -f "$qmake_cache/.lanyardargs-complete" ]; then
+        mkdir -p "$cache_root/qt5-qmake"
+        keep=$(mktemp -d "$cache_root/qt5-qmake/.new.XXXXXX")
+        # qlibraryinfo_final.o holds this build's paths; it is not kept.
+        find "$build/qmake" -maxdepth 1 -name '*.o' ! -name qlibraryinfo_final.o -exec cp -p {} "$keep/" \;
+        cp -p "$build/bin/qmake" "$keep/qmake"
+        touch "$keep/.lanyardargs-complete"
+        rm -rf "$qmake_cache"
+        mv -T "$keep" "$qmake_cache" 2>/dev/null || rm -rf "$keep"
+    fi
+    (cd "$build" && run_logged make make -j"$jobs" && run_logged install make install) \
         || fail "the Qt build failed (logs above)"
+    # The Windows Qt's CMake packages and qmake look for them in its bin.
+    for tool in "${qt5_host_tools[@]}"; do
+        ln -sfn "$qt5_host_bins/$tool" "$prefix/bin/$tool"
+    done
 else
     printf '%s\n' "$toolchain_text" >"$work/toolchain.cmake"
     { run_logged configure cmake -S "$source_dir" -B "$build" "${configure_options[@]}" \
@@ -218,6 +340,7 @@ else
         && run_logged install cmake --install "$build"; } \
         || fail "the Qt build failed (logs above)"
 fi
+[ -d "$prefix" ] || fail "the Qt install left no $prefix"
 
 touch "$stamp"
 say "Qt $source_version for $target is in $prefix"
