@@ -187,8 +187,14 @@ fi
 echo
 echo "debian: the packages, the .dsc and sbuild's log ($(basename "${log:-none}")) are in ${out#"$root"/}/"
 elapsed=$(($(date +%s) - start))
+# joined WORD...: the words joined by "; ".
+joined() {
+    local all
+    all=$(printf '%s; ' "$@")
+    echo "${all%; }"
+}
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "debian: $what: FAILED: $(IFS=';'; echo "${failed[*]}" | sed 's/;/; /g') (passed: ${passed[*]:-nothing}) after $elapsed s" >&2
+    echo "debian: $what: FAILED: $(joined "${failed[@]}") (passed: $(joined "${passed[@]}")) after $elapsed s" >&2
     exit 1
 fi
-echo "debian: $what: passed: $(printf '%s; ' "${passed[@]}" | sed 's/; $//') in $elapsed s"
+echo "debian: $what: passed: $(joined "${passed[@]}") in $elapsed s"
