@@ -51,12 +51,6 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 . scripts/lib.sh
 
-# build_deps [PROFILE,...]: the build dependencies of packaging/debian/control
-# under those build profiles (scripts/build-deps.sh), but debhelper-compat:
-# the package build's own tool, which the presets don't use.
-build_deps() {
-    "$root/scripts/build-deps.sh" ${1:+--profiles "$1"} | sed '/^debhelper-compat$/d'
-}
 
 # The end of the help: the presets.
 more_usage() {

@@ -4,28 +4,28 @@
 #
 # SPDX-License-Identifier: MIT
 
-# Runs one kind's test suite of this checkout (./build.sh test KIND) inside
+# Runs one preset's test suite of this checkout (./build.sh test PRESET) inside
 # a chroot of a Debian release, as root there:
 #
-#   scripts/debian-chroot.sh SUITE KIND [-- COMMAND [ARG...]]
+#   scripts/debian-chroot.sh SUITE PRESET [-- COMMAND [ARG...]]
 #   scripts/debian-chroot.sh -h | --help
 #
 #   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
-#   KIND     a kind of test build (./build.sh --help lists them)
-#   COMMAND  run instead, in the tree's copy, in the chroot made for KIND
-#            (./build.sh abi-baseline KIND, say)
+#   PRESET   a preset that tests (./build.sh --help lists them)
+#   COMMAND  run instead, in the tree's copy, in the chroot made for PRESET
+#            (./build.sh abi-baseline PRESET, say)
 #
 # The chroot is a tarball made by scripts/debian-tarball.sh (mmdebstrap's
-# buildd variant) with the packages that the kind needs already in it, kept
+# buildd variant) with the packages that the preset needs already in it, kept
 # in the cache under a key of its own. Each run unpacks it to a scratch
 # folder of its own (${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/
-# debian/run/SUITE-KIND-PID), copies the working tree there (committed
+# debian/run/SUITE-PRESET-PID), copies the working tree there (committed
 # and untracked files that git does not ignore, not build/), enters it with
 # unshare (a mount and PID namespace of its own, with /proc, /sys, /dev and
 # its own /dev/shm) and chroot, and removes the folder on every way out; one
 # left by a run killed outright is removed by the next. The network is the
 # machine's, so that apt there can install what the tarball lacks. CI is
-# passed on. Runs for different suites or kinds may run at once. Its own
+# passed on. Runs for different suites or presets may run at once. Its own
 # messages go to stderr, the last one saying whether the command passed:
 # stdout is the command's alone.
 #
@@ -57,11 +57,11 @@ done
 set -- "${words[@]}"
 [ $# -ge 1 ] || refuse "no suite given (${debian_suites[*]})"
 check_suite "$1"
-[ $# -ge 2 ] || refuse "no kind given for the $1 chroot"
-[ $# -eq 2 ] || refuse "one suite and one kind, not '$*'"
-suite=$1 kind=$2
-[[ "$kind" =~ ^[a-z0-9][a-z0-9-]*$ ]] || refuse "unknown kind '$kind'"
-[ ${#cmd[@]} -gt 0 ] || cmd=(./build.sh test "$kind")
+[ $# -ge 2 ] || refuse "no preset given for the $1 chroot"
+[ $# -eq 2 ] || refuse "one suite and one preset, not '$*'"
+suite=$1 preset=$2
+[[ "$preset" =~ ^[a-z0-9][a-z0-9-]*$ ]] || refuse "unknown preset '$preset'"
+[ ${#cmd[@]} -gt 0 ] || cmd=(./build.sh test "$preset")
 
 cache=${LANYARDARGS_CACHE_DIR:-$HOME/.cache/lanyardargs}
 if [ "$(id -u)" -ne 0 ]; then
@@ -74,23 +74,27 @@ if [ "$(id -u)" -ne 0 ]; then
         ${LANYARDARGS_DEBIAN_MIRROR:+LANYARDARGS_DEBIAN_MIRROR="$LANYARDARGS_DEBIAN_MIRROR"} \
         ${LANYARDARGS_DEBIAN_SECURITY_MIRROR:+LANYARDARGS_DEBIAN_SECURITY_MIRROR="$LANYARDARGS_DEBIAN_SECURITY_MIRROR"} \
         ${LANYARDARGS_TARBALL_DAYS:+LANYARDARGS_TARBALL_DAYS="$LANYARDARGS_TARBALL_DAYS"} \
-        "$0" "$suite" "$kind" -- "${cmd[@]}"
+        "$0" "$suite" "$preset" -- "${cmd[@]}"
 fi
 export LANYARDARGS_CACHE_DIR=$cache
 
 what="$suite: ${cmd[*]}"
 start=$(date +%s)
 
-# What ./build.sh test KIND installs: build.sh's own tools and the kind's
+# What ./build.sh test PRESET installs: the build dependencies, the tests'
+# too (scripts/build-deps.sh), the compiler and make, and the preset's own
 # packages (scripts/presets.cmake, read here with the machine's cmake).
 "$root/scripts/ensure-packages.sh" cmake
-packages=(cmake ninja-build make g++ pkgconf)
-if kind_packages=$(cmake -P "$root/scripts/presets.cmake" packages "$kind" 2>/dev/null); then
-    mapfile -t -O ${#packages[@]} packages <<<"$kind_packages"
+text=$(build_deps)
+read -r -d '' -a packages <<<"$text" || true
+packages+=(g++ make)
+if text=$(cmake -P "$root/scripts/presets.cmake" packages "$preset" 2>/dev/null); then
+    read -r -d '' -a own <<<"$text" || true
+    packages+=("${own[@]}")
 else
-    echo "debian-chroot: could not read the packages of $kind from scripts/presets.cmake; apt in the chroot installs them" >&2
+    echo "debian-chroot: could not read the packages of $preset from scripts/presets.cmake; apt in the chroot installs them" >&2
 fi
-tarball=$("$root/scripts/debian-tarball.sh" "$suite" "test-$kind" "${packages[@]}")
+tarball=$("$root/scripts/debian-tarball.sh" "$suite" "test-$preset" "${packages[@]}")
 
 runs=$cache/debian/run
 mkdir -p "$runs"
@@ -99,7 +103,7 @@ for left in "$runs"/*-[0-9]*; do
     [ -d "$left" ] || continue
     kill -0 "${left##*-}" 2>/dev/null || rm -rf --one-file-system "$left"
 done
-scratch=$runs/$suite-$kind-$$
+scratch=$runs/$suite-$preset-$$
 child=""
 finish() {
     local status=$?

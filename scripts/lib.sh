@@ -58,3 +58,11 @@ is_installed() {
             }
             END { exit !found }'
 }
+
+# build_deps [PROFILE,...]: the build dependencies of packaging/debian/control
+# under those build profiles (scripts/build-deps.sh), one a line, but
+# debhelper-compat: the package build's own tool, which the presets don't
+# use.
+build_deps() {
+    "$(dirname "${BASH_SOURCE[0]}")/build-deps.sh" ${1:+--profiles "$1"} | sed '/^debhelper-compat$/d'
+}

@@ -4,7 +4,7 @@
 
 # cmake -DCHECK=<check> -DSOURCE=<project> -DWORK=<dir> -P CheckScripts.cmake
 #
-# build_sh_words        every unknown verb, kind or option stops build.sh at
+# build_sh_words        every unknown verb, preset or option stops build.sh at
 #                       once with exit 2, names the word and shows the usage;
 #                       --help and -h show it and exit 0; the same for
 #                       scripts/debian-build.sh, debian-chroot.sh,
@@ -51,7 +51,7 @@ endfunction()
 
 set(build "${SOURCE}/build.sh")
 if(CHECK STREQUAL "build_sh_words")
-    # A word that is refused reaches no apt: build.sh checks the kinds after
+    # A word that is refused reaches no apt: build.sh checks the presets after
     # its own tools are found installed.
     file(REMOVE_RECURSE "${WORK}")
     foreach(tool apt-get sudo)
@@ -76,12 +76,12 @@ if(CHECK STREQUAL "build_sh_words")
     foreach(case "debian-build|Builds LanyardArgs's Debian packages|'sid'|sid"
             "debian-build|Builds LanyardArgs's Debian packages|'--bogus'|trixie;--bogus"
             "debian-build|Builds LanyardArgs's Debian packages|'trixie' and 'forky'|trixie;forky"
-            "debian-chroot|Runs one kind's test suite|'sid'|sid;clang"
-            "debian-chroot|Runs one kind's test suite|no suite given|"
-            "debian-chroot|Runs one kind's test suite|no kind given for the forky|forky"
-            "debian-chroot|Runs one kind's test suite|'trixie clang extra'|trixie;clang;extra"
-            "debian-chroot|Runs one kind's test suite|'--bogus'|trixie;clang;--bogus"
-            "debian-chroot|Runs one kind's test suite|no command given after '--'|trixie;clang;--"
+            "debian-chroot|Runs one preset's test suite|'sid'|sid;clang"
+            "debian-chroot|Runs one preset's test suite|no suite given|"
+            "debian-chroot|Runs one preset's test suite|no preset given for the forky|forky"
+            "debian-chroot|Runs one preset's test suite|'trixie clang extra'|trixie;clang;extra"
+            "debian-chroot|Runs one preset's test suite|'--bogus'|trixie;clang;--bogus"
+            "debian-chroot|Runs one preset's test suite|no command given after '--'|trixie;clang;--"
             "debian-tarball|Makes a Debian release's chroot|'sid'|sid;sbuild"
             "debian-tarball|Makes a Debian release's chroot|no label given for the forky|forky"
             "debian-tarball|Makes a Debian release's chroot|label 'a b'|forky;a b"
