@@ -12,8 +12,8 @@
 #                          that no test may install into
 #   section TITLE          a title line
 #
-# A job's output is shown whole when it ends, under a line with its title,
-# how it ended and how long it took. CI_JOBS sets how many run at once
+# A job's output is shown whole when it ends, indented, under a line with
+# its title, how it ended and how long it took. CI_JOBS sets how many run at once
 # (default: a quarter of the cores, two at least, four at most). The
 # gigabyte tests of the host's suites take the lock build/ci/large.lock in
 # turn (LANYARDARGS_LARGE_TEST_LOCK), so that at most one of them holds its
@@ -64,7 +64,7 @@ ci_reap() {
         section "${ci_title[$pid]}: FAILED (exit $status) after $(($(date +%s) - ci_start[$pid])) s"
         ci_failed+=("${ci_title[$pid]}")
     fi
-    cat "${ci_log[$pid]}"
+    sed 's/^/    /' "${ci_log[$pid]}"
     unset "ci_title[$pid]" "ci_log[$pid]" "ci_start[$pid]"
 }
 
