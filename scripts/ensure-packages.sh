@@ -96,15 +96,16 @@ apt_get() {
 # Multi-Arch: same package installed for the machine's own architecture
 # whose version for ARCH, in the package lists, is another one.
 version_skew() {
-    local arch
+    local arch name version
     local -A installed=()
     while read -r name version; do
         installed[$name]=$version
     done < <(dpkg-query -W -f='${Package} ${Architecture} ${Multi-Arch} ${db:Status-Status} ${Version}\n' |
         awk -v native="$native" '$2 == native && $3 == "same" && $4 == "installed" { print $1, $5 }')
     [ ${#installed[@]} -gt 0 ] || return 0
+    local names=("${!installed[@]}")
     for arch in "$@"; do
-        apt-cache policy "${!installed[@]/%/:$arch}" 2>/dev/null |
+        apt-cache policy "${names[@]/%/:$arch}" 2>/dev/null |
             awk '/^[^ ].*:$/ { name = substr($0, 1, length($0) - 1); sub(/:[^:]*$/, "", name) }
                  /^  Candidate:/ && $2 != "(none)" { print name, $2 }' |
             while read -r name version; do
@@ -122,11 +123,29 @@ if ! apt_get install -y -q --no-install-recommends "${missing[@]}"; then
             {
                 echo "ensure-packages: ${missing[*]} can't be installed beside this machine's packages:"
                 echo "a package of several architectures (Multi-Arch: same) must be at one version in all, and"
-                echo "the package lists offer these at another version than the one installed here:"
-                printf '%s\n' "${skew[@]}" | awk '{ printf "  %s: %s (%s installed), %s (%s)\n", $1, $2, native, $4, $3 }' native="$native"
-                echo "The other architecture's archive lags this one's (security updates that it lacks, say)."
-                echo "Nothing older is installed to match: wait until its archive has the same versions, or"
-                echo "build in a chroot of that architecture."
+                echo "the package lists offer these at another version than the one installed here."
+                older=() newer=()
+                for line in "${skew[@]}"; do
+                    read -r name mine arch theirs <<<"$line"
+                    if dpkg --compare-versions "$theirs" lt "$mine"; then
+                        older+=("  $name: $mine ($native installed), $theirs ($arch)")
+                    else
+                        newer+=("  $name: $mine ($native installed), $theirs ($arch)")
+                    fi
+                done
+                if [ ${#older[@]} -gt 0 ]; then
+                    echo "Older for the other architecture, whose archive lags this one's (security updates"
+                    echo "that it lacks, say): nothing older is installed here to match; wait until its"
+                    echo "archive has the same versions, or build in a chroot of that architecture:"
+                    printf '%s\n' "${older[@]:0:12}"
+                    [ ${#older[@]} -le 12 ] || echo "  and $((${#older[@]} - 12)) more"
+                fi
+                if [ ${#newer[@]} -gt 0 ]; then
+                    echo "Newer for the other architecture: this machine's own are not up to date"
+                    echo "(apt-get upgrade brings them level):"
+                    printf '%s\n' "${newer[@]:0:12}"
+                    [ ${#newer[@]} -le 12 ] || echo "  and $((${#newer[@]} - 12)) more"
+                fi
             } >&2
         fi
     fi
