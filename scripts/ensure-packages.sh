@@ -15,7 +15,12 @@
 # is enabled in dpkg first. Packages of another architecture come beside the
 # native ones, never instead: if afterwards any named package is not
 # installed (apt may replace qtbase5-dev by qtbase5-dev:i386), it stops with
-# an error.
+# an error. A package of another architecture that is Multi-Arch: same must
+# be installed at the very version of the machine's own: where that
+# architecture's archive lags (its security updates come later, or never,
+# as for s390x on bookworm-security) apt can't install it, and the script
+# stops, naming each package whose versions differ. It never installs an
+# older version of the machine's own packages to match.
 #
 #   scripts/ensure-packages.sh -h | --help
 set -euo pipefail
@@ -87,9 +92,65 @@ apt_get() {
     done
 }
 
+# version_skew ARCH...: "name native-version arch its-version" for each
+# Multi-Arch: same package installed for the machine's own architecture
+# whose version for ARCH, in the package lists, is another one.
+version_skew() {
+    local arch name version
+    local -A installed=()
+    while read -r name version; do
+        installed[$name]=$version
+    done < <(dpkg-query -W -f='${Package} ${Architecture} ${Multi-Arch} ${db:Status-Status} ${Version}\n' |
+        awk -v native="$native" '$2 == native && $3 == "same" && $4 == "installed" { print $1, $5 }')
+    [ ${#installed[@]} -gt 0 ] || return 0
+    local names=("${!installed[@]}")
+    for arch in "$@"; do
+        apt-cache policy "${names[@]/%/:$arch}" 2>/dev/null |
+            awk '/^[^ ].*:$/ { name = substr($0, 1, length($0) - 1); sub(/:[^:]*$/, "", name) }
+                 /^  Candidate:/ && $2 != "(none)" { print name, $2 }' |
+            while read -r name version; do
+                [ "$version" = "${installed[$name]}" ] || echo "$name ${installed[$name]} $arch $version"
+            done
+    done
+}
+
 start=$(date +%s)
 apt_get update -q
-apt_get install -y -q --no-install-recommends "${missing[@]}"
+if ! apt_get install -y -q --no-install-recommends "${missing[@]}"; then
+    if [ ${#foreign_archs[@]} -gt 0 ]; then
+        mapfile -t skew < <(version_skew $(printf '%s\n' "${foreign_archs[@]}" | sort -u))
+        if [ ${#skew[@]} -gt 0 ]; then
+            {
+                echo "ensure-packages: ${missing[*]} can't be installed beside this machine's packages:"
+                echo "a package of several architectures (Multi-Arch: same) must be at one version in all, and"
+                echo "the package lists offer these at another version than the one installed here."
+                older=() newer=()
+                for line in "${skew[@]}"; do
+                    read -r name mine arch theirs <<<"$line"
+                    if dpkg --compare-versions "$theirs" lt "$mine"; then
+                        older+=("  $name: $mine ($native installed), $theirs ($arch)")
+                    else
+                        newer+=("  $name: $mine ($native installed), $theirs ($arch)")
+                    fi
+                done
+                if [ ${#older[@]} -gt 0 ]; then
+                    echo "Older for the other architecture, whose archive lags this one's (security updates"
+                    echo "that it lacks, say): nothing older is installed here to match; wait until its"
+                    echo "archive has the same versions, or build in a chroot of that architecture:"
+                    printf '%s\n' "${older[@]:0:12}"
+                    [ ${#older[@]} -le 12 ] || echo "  and $((${#older[@]} - 12)) more"
+                fi
+                if [ ${#newer[@]} -gt 0 ]; then
+                    echo "Newer for the other architecture: this machine's own are not up to date"
+                    echo "(apt-get upgrade brings them level):"
+                    printf '%s\n' "${newer[@]:0:12}"
+                    [ ${#newer[@]} -le 12 ] || echo "  and $((${#newer[@]} - 12)) more"
+                fi
+            } >&2
+        fi
+    fi
+    exit 1
+fi
 echo "ensure-packages: installed in $(($(date +%s) - start)) s"
 
 for package in "$@"; do

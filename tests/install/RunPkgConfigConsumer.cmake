@@ -14,7 +14,7 @@
 #         -DPKG_CONFIG=<pkg-config> -DPREFIX=<install prefix> -DLIBDIR=<lib>
 #         -DINCLUDEDIR=<include> -DPACKAGE=<module> -DVERSION=<version>
 #         -DCXX=<compiler> "-DCXX_FLAGS=<flags>" [-DEXTRA_PKG_CONFIG_PATH=<dir>]
-#         -P RunPkgConfigConsumer.cmake
+#         [-DEMULATOR=<what runs a target program: qemu-user, Wine>] -P RunPkgConfigConsumer.cmake
 
 cmake_policy(VERSION 3.22)
 
@@ -63,4 +63,4 @@ run("building the consumer with pkg-config's flags"
     "${SOURCE}/consumer.cpp" -o "${program}" ${flags})
 set(ENV{LD_LIBRARY_PATH} "${moved}/${LIBDIR}")
 
-run("running the consumer" "${program}")
+run("running the consumer" ${EMULATOR} "${program}")

@@ -12,7 +12,10 @@
 #         -DSETTINGS=<initial cache> -DGENERATOR=<name> "-DCXX_FLAGS=<this build's>"
 #         -DPACKAGE=<LanyardArgs|LanyardArgsQt6> -DOTHER_QT=<the other Qt major>
 #         -DBUILD=<this build> -DLIBDIR=<its CMAKE_INSTALL_LIBDIR> [-DCONFIG=<its configuration>]
-#         [-DPKG_CONFIG=<pkg-config>] -P RunTrial.cmake
+#         [-DPKG_CONFIG=<pkg-config>] [-DEMULATOR=<what runs a target program>] -P RunTrial.cmake
+#
+# A trial runs the programs it builds with run_program(), through EMULATOR
+# (qemu-user for another architecture, Wine for Windows) where there is one.
 
 cmake_policy(VERSION 3.22)
 
@@ -34,6 +37,12 @@ function(run what)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "${what} failed (${result}): ${ARGN}\n${out}${err}")
     endif()
+endfunction()
+
+# run_program(<what> <program> <arg>...): runs a program built for the
+# target, and fails the trial when it fails.
+function(run_program what)
+    run("${what}" ${EMULATOR} ${ARGN})
 endfunction()
 
 # A packager's builds are single-config: Ninja for Ninja Multi-Config.

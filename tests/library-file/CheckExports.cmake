@@ -129,9 +129,11 @@ if(DEFINED OBJECTS)
         run(output "${READELF}" -s -W "${object}")
         string(REGEX MATCHALL "[^\n]+" lines "${output}")
         foreach(line IN LISTS lines)
-            # Num: Value Size Type Bind Vis Ndx Name, defined in a section.
-            if(line MATCHES "^ *[0-9]+: [0-9a-fA-F]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[0-9]+ ([^ ]+)$")
-                list(APPEND marked "${CMAKE_MATCH_1}")
+            # Num: Value Size Type Bind Vis Ndx Name, defined in a section;
+            # on 64-bit POWER (ELFv2) the visibility is followed by the
+            # function's local entry point, "DEFAULT [<localentry>: 8]".
+            if(line MATCHES "^ *[0-9]+: [0-9a-fA-F]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +(\\[<localentry>: [0-9]+\\] +)?[0-9]+ ([^ ]+)$")
+                list(APPEND marked "${CMAKE_MATCH_2}")
             endif()
         endforeach()
     endforeach()

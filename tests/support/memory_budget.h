@@ -8,7 +8,8 @@
 //
 //   Linux    the memory the system has available (MemAvailable in
 //            /proc/meminfo); the address-space and data-size limits
-//            (RLIMIT_AS, RLIMIT_DATA) less what the process maps already;
+//            (RLIMIT_AS, RLIMIT_DATA) less what the process maps already
+//            (/proc/self/maps, which qemu-user emulates truly);
 //            a 32-bit process's address space; the memory limits of the
 //            control groups the process is in and of their ancestors
 //            (cgroup v2 memory.max and memory.high, v1
@@ -104,13 +105,27 @@ inline bool readNumber(const std::string &path, Bytes &bytes)
     return static_cast<bool>(in >> bytes);
 }
 
-// The address space the process maps, all of it counted against RLIMIT_AS.
+// The address space the process maps, all of it counted against RLIMIT_AS:
+// the sizes of the ranges in /proc/self/maps, lines such as
+// "7f12c000-7f12e000 rw-p 00000000 00:00 0". Under qemu-user these are the
+// emulated program's own mappings, while /proc/self/statm gives qemu's, with
+// the guest's whole address space that qemu reserves up front.
 inline Bytes mappedBytes()
 {
-    std::ifstream statm("/proc/self/statm");
-    Bytes pages = 0;
-    statm >> pages;
-    return pages * Bytes(sysconf(_SC_PAGESIZE));
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    Bytes mapped = 0;
+    while (std::getline(maps, line)) {
+        const std::size_t dash = line.find('-');
+        const std::size_t space = line.find(' ', dash);
+        if (dash == std::string::npos || space == std::string::npos)
+            continue;
+        const Bytes start = std::stoull(line.substr(0, dash), nullptr, 16);
+        const Bytes end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+        if (end > start)
+            mapped += end - start;
+    }
+    return mapped;
 }
 
 inline void askSystem(Budget &budget)

@@ -86,6 +86,8 @@ class TestLoneSurrogates : public QObject
 private Q_SLOTS:
     void everyPlace_data();
     void everyPlace();
+    void unitBytes_data();
+    void unitBytes();
     void random_data();
     void random();
 };
@@ -140,6 +142,67 @@ void TestLoneSurrogates::everyPlace()
             VERIFY_SCAN(scans[scan], reversed, background);
         }
     }
+}
+
+void TestLoneSurrogates::unitBytes_data()
+{
+    // A unit's two bytes lie in memory low byte first on x86 and ARM, high
+    // byte first on s390x; char is signed on x86 and unsigned on ARM, POWER
+    // and IBM Z. A scan that reads a unit's top bit from "the second byte",
+    // or its bytes in one order, or a top bit as a negative char, is right
+    // on x86-64 alone. Against it: units whose two bytes differ in their top
+    // bits or, read in the other order, make a surrogate. U+0061 and U+0080
+    // have no surrogate bits in their high byte; U+00DC read the other way
+    // is the lone low surrogate U+DC00, U+00D8 and U+00DC the pair
+    // U+D800 U+DC00; U+DC00 and U+D800 have no top bit in their low byte,
+    // U+DBFF and U+DFFF one in both; U+D8DC's bytes make U+DCD8.
+    QTest::addColumn<int>("scan");
+    QTest::addColumn<QChar>("background");
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<int>("size");
+
+    const struct
+    {
+        const char *name;
+        std::initializer_list<char16_t> units;
+    } inserts[] = {
+        { "nothing", {} },
+        { "lone U+D800", { 0xD800 } },
+        { "lone U+DC00", { 0xDC00 } },
+        { "lone U+DBFF", { 0xDBFF } },
+        { "lone U+DFFF", { 0xDFFF } },
+        { "lone U+D8DC", { 0xD8DC } },
+        { "pair U+D800 U+DC00", { 0xD800, 0xDC00 } },
+        { "reversed pair U+DC00 U+D800", { 0xDC00, 0xD800 } },
+        { "U+00D8 U+00DC", { 0x00D8, 0x00DC } },
+    };
+    // Unit by unit, by groups and by blocks, the insert in the middle.
+    for (int scan = 0; scan < 2; ++scan) {
+        for (const QChar background : { QChar(0x0061), QChar(0x0080), QChar(0x00DC) }) {
+            for (const auto &insert : inserts) {
+                for (int size : { 5, 100, 300 }) {
+                    QTest::addRow("%s, %s in %d units of U+%04x", scans[scan].name, insert.name,
+                                  size, background.unicode())
+                            << scan << background
+                            << QString(reinterpret_cast<const QChar *>(insert.units.begin()),
+                                       int(insert.units.size()))
+                            << size;
+                }
+            }
+        }
+    }
+}
+
+void TestLoneSurrogates::unitBytes()
+{
+    QFETCH(int, scan);
+    QFETCH(QChar, background);
+    QFETCH(QString, units);
+    QFETCH(int, size);
+
+    QString text(size, background);
+    text.replace(size / 2, units.size(), units);
+    VERIFY_SCAN(scans[scan], text, background);
 }
 
 void TestLoneSurrogates::random_data()

@@ -53,14 +53,14 @@ foreach(flavour "LanyardArgs;5" "LanyardArgsQt6;6")
     configure(out ok -S "${TESTS}/consumer" -B "${WORK}/consumer-${package}" -DCONSUMER_PACKAGE=${package}
         -DCONSUMER_FIRST_QT=${major} "-DCMAKE_PREFIX_PATH=${WORK}/both" "-DCONSUMER_EXPECTED_PREFIX=${WORK}/both")
     run("building the ${package} consumer" "${CMAKE_COMMAND}" --build "${WORK}/consumer-${package}")
-    run("running the ${package} consumer" "${WORK}/consumer-${package}/bin/consumer")
+    run_program("running the ${package} consumer" "${WORK}/consumer-${package}/bin/consumer")
     execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ${package} OUTPUT_VARIABLE flags
         OUTPUT_STRIP_TRAILING_WHITESPACE)
     separate_arguments(flags UNIX_COMMAND "${flags}")
     separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
     run("building the ${package} consumer with pkg-config" "${compiler}" ${cxx_flags}
         "${TESTS}/consumer/consumer.cpp" -o "${WORK}/pc-${package}" ${flags})
-    run("running the ${package} consumer built with pkg-config" "${WORK}/pc-${package}")
+    run_program("running the ${package} consumer built with pkg-config" "${WORK}/pc-${package}")
 endforeach()
 
 # Both flavours in one process: a host linked with one loads a plug-in
@@ -84,7 +84,7 @@ foreach(order "LanyardArgsQt6;LanyardArgs" "LanyardArgs;LanyardArgsQt6")
     run("building a ${host} host" "${compiler}" ${cxx_flags} "${TESTS}/oneprocess/host.cpp"
         -o "${WORK}/host-${host}" ${flags_host} -ldl)
     foreach(mode local global)
-        execute_process(COMMAND "${WORK}/host-${host}" "${WORK}/plugin-${plugin}.so" ${mode}
+        execute_process(COMMAND ${EMULATOR} "${WORK}/host-${host}" "${WORK}/plugin-${plugin}.so" ${mode}
             OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
         message(STATUS "${host} host, ${plugin} plug-in (${mode}):\n${out}${err}")
         if(NOT result EQUAL 0)

@@ -48,5 +48,5 @@ foreach(case "qt_first;;ok;Qt6::Core;" "lanyardargs_first;;fails;Qt6::Core;Qt6::
     endif()
     cached("${build}" 6)
     run("building the Qt 6 parent" "${CMAKE_COMMAND}" --build "${build}")
-    run("running the Qt 6 parent's program" "${build}/app")
+    run_program("running the Qt 6 parent's program" "${build}/app")
 endforeach()
