@@ -194,7 +194,7 @@ case "$verb" in
         prepare_and_ensure "$preset"
         cmake --workflow --preset "$preset"
         # ctest's summary names the skipped tests, their output says why.
-        awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /SKIPPED: / { sub(/.*SKIPPED: /, ""); print "skipped: " name ": " $0 }' \
+        awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /^(-- )?SKIPPED: / { sub(/^(-- )?SKIPPED: /, ""); print "skipped: " name ": " $0 }' \
             "build/$preset/Testing/Temporary/LastTest.log" 2>/dev/null || true
         ;;
     bench)
