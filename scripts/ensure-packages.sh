@@ -116,7 +116,10 @@ version_skew() {
 
 start=$(date +%s)
 apt_get update -q
-if ! apt_get install -y -q --no-install-recommends "${missing[@]}"; then
+# Nothing installed is removed to make room: apt would take a conflicting
+# package away without asking (a cross compiler takes away g++-multilib,
+# and the other way round), and another build's tools with it.
+if ! apt_get install -y -q --no-install-recommends --no-remove "${missing[@]}"; then
     if [ ${#foreign_archs[@]} -gt 0 ]; then
         mapfile -t skew < <(version_skew $(printf '%s\n' "${foreign_archs[@]}" | sort -u))
         if [ ${#skew[@]} -gt 0 ]; then
