@@ -38,13 +38,14 @@
 #       <hash> one of the configure options, the MinGW-w64 compiler's
 #       version, the Linux compiler's version and the host tools used
 #   sources/<package>_<version>/          the downloaded source package (the
-#       .dsc and its tarballs, about 48 MB), shared by both targets; it is
-#       unpacked afresh for each build (a few seconds), and dpkg-source
-#       checks it against the .dsc's checksums each time
-#   qt5-qmake/<version>-<hash>/           Qt 5's qmake objects, which are the
-#       same for both targets (they are built for Linux), so the second
-#       target's configure does not compile qmake again; <hash> is one of
-#       the Linux compiler's version and the qmake build's flags
+#       .dsc and its tarballs, about 48 MB), shared by the targets of that
+#       Qt; it is unpacked afresh for each build (a few seconds), and
+#       dpkg-source checks it against the .dsc's checksums each time
+#   qt5-qmake/<version>-<hash>/           Qt 5's qmake objects (about 115 MB,
+#       unoptimized, as configure builds them), the same for both targets
+#       since they are built for Linux, so the second target's configure
+#       does not compile qmake again; <hash> is one of the Linux compiler's
+#       version and the qmake build's flags
 # A folder counts only once its .lanyardargs-complete stamp is written, so
 # an interrupted build is redone. Delete a folder, or pass --rebuild, to
 # build it again. The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, or as many
@@ -228,6 +229,18 @@ run_logged() {
     clean "$@" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log" >&2; return 1; }
 }
 
+# keep_in_cache NEW FOLDER: NEW, complete, becomes FOLDER; where another
+# build has put a complete one there meanwhile (the same files), that one
+# stays, since a build may be reading it.
+keep_in_cache() {
+    if [ -f "$2/.lanyardargs-complete" ]; then
+        rm -rf "$1"
+        return
+    fi
+    rm -rf "$2"
+    mv -T "$1" "$2" 2>/dev/null || rm -rf "$1"
+}
+
 # The source package, downloaded once per version.
 if [ ! -f "$sources/.lanyardargs-complete" ]; then
     # A private apt state: deb-src twins of every configured deb source.
@@ -263,9 +276,7 @@ if [ ! -f "$sources/.lanyardargs-complete" ]; then
     (cd "$download" && apt-get "${apt_options[@]}" -q --download-only source "$source_package=$source_version" >&2) \
         || { rm -rf "$download"; fail "apt-get source $source_package=$source_version failed: the source package can't be had"; }
     touch "$download/.lanyardargs-complete"
-    # Another build may have put it there meanwhile: the same files.
-    rm -rf "$sources"
-    mv -T "$download" "$sources" 2>/dev/null || rm -rf "$download"
+    keep_in_cache "$download" "$sources"
 fi
 dsc="$sources/${source_package}_${source_version#*:}.dsc"
 [ -f "$dsc" ] || fail "the cached source in $sources has no ${dsc##*/}; delete that folder"
@@ -323,8 +334,7 @@ if [ "$major" = 5 ]; then
         find "$build/qmake" -maxdepth 1 -name '*.o' ! -name qlibraryinfo_final.o -exec cp -p {} "$keep/" \;
         cp -p "$build/bin/qmake" "$keep/qmake"
         touch "$keep/.lanyardargs-complete"
-        rm -rf "$qmake_cache"
-        mv -T "$keep" "$qmake_cache" 2>/dev/null || rm -rf "$keep"
+        keep_in_cache "$keep" "$qmake_cache"
     fi
     (cd "$build" && run_logged make make -j"$jobs" && run_logged install make install) \
         || fail "the Qt build failed (logs above)"
