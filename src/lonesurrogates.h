@@ -2,16 +2,19 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Finding and replacing unpaired surrogates in UTF-16 text. Internal to the
-// library; its test includes it too, once as it is and once with
-// LANYARDARGS_SCAN_WITHOUT_SSE2 defined, which takes the portable loops that
-// builds without SSE2 (32-bit x86, other processors) use.
+// Finding and replacing unpaired surrogates in UTF-16 text, and measuring
+// its UTF-8 length. Internal to the library; its test includes it too, once
+// as it is and once with LANYARDARGS_SCAN_WITHOUT_SSE2 defined, which takes
+// the portable loops that builds without SSE2 (32-bit x86, other processors)
+// use.
 
 #ifndef LANYARDARGS_LONESURROGATES_H
 #define LANYARDARGS_LONESURROGATES_H
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
+
+#include <cstring>
 
 #if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
 #include <emmintrin.h>
@@ -171,6 +174,191 @@ QString withLoneSurrogatesReplaced(QStringView text)
             units[i] = QLatin1Char('?');
     }
     return copy;
+}
+
+// The UTF-8 length of text in which every surrogate is taken as half of a
+// pair, two bytes each, and whether the text holds a surrogate at all. For
+// well-formed text that is its UTF-8 length; each unpaired surrogate, which
+// becomes the one byte '?', counts one byte too many.
+struct Utf8Measure
+{
+    quint64 bytes;
+    bool surrogates;
+};
+
+#if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
+// Each unit takes three bytes but for these, -1 in a lane for each: below
+// U+0080 (one byte fewer again below U+0800), and a surrogate (two bytes).
+inline __m128i bytesBelowThree(__m128i group, __m128i &surrogates)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below80 = _mm_cmpeq_epi16(_mm_subs_epu16(group, _mm_set1_epi16(0x7F)), zero);
+    const __m128i below800 = _mm_cmpeq_epi16(_mm_subs_epu16(group, _mm_set1_epi16(0x7FF)), zero);
+    const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(group, _mm_set1_epi16(short(0xF800))),
+                                              _mm_set1_epi16(short(0xD800)));
+    surrogates = _mm_or_si128(surrogates, surrogate);
+    return _mm_add_epi16(_mm_add_epi16(below80, below800), surrogate);
+}
+
+// The sum of the 16-bit lanes, each from -48 to 0, as a sum of 32-bit lanes.
+inline __m128i widened(__m128i lanes)
+{
+    return _mm_madd_epi16(lanes, _mm_set1_epi16(1));
+}
+
+inline qint64 sumOf(__m128i lanes)
+{
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(lanes);
+}
+
+// Whether the block's 128 units are all below U+0080.
+inline bool blockIsAscii(const char16_t *units)
+{
+    const auto load = [units](int at) { return loadGroup(units + at); };
+    // clang-format off
+    const __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(load(0), load(8)), _mm_or_si128(load(16), load(24))),
+                         _mm_or_si128(_mm_or_si128(load(32), load(40)), _mm_or_si128(load(48), load(56)))),
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(load(64), load(72)), _mm_or_si128(load(80), load(88))),
+                         _mm_or_si128(_mm_or_si128(load(96), load(104)), _mm_or_si128(load(112), load(120)))));
+    // clang-format on
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(short(0xFF80))),
+                                             _mm_setzero_si128()))
+            == 0xFFFF;
+}
+
+inline bool groupHasSurrogate(const char16_t *units)
+{
+    const __m128i surrogate =
+            _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units), _mm_set1_epi16(short(0xF800))),
+                            _mm_set1_epi16(short(0xD800)));
+    return _mm_movemask_epi8(surrogate) != 0;
+}
+
+// Blocks of ASCII are counted whole; the others a group at a time, in 16-bit
+// lanes that are added up in 32-bit ones after each block, and into the
+// total after at most 2^16 blocks, before the 32-bit lanes could overflow.
+inline Utf8Measure measureUtf8(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qint64 below = 0; // bytes below three a unit
+    __m128i surrogates = _mm_setzero_si128();
+    qsizetype i = 0;
+    while (size - i >= blockUnits) {
+        const qsizetype blocks = qMin((size - i) / blockUnits, qsizetype(1) << 16);
+        const qsizetype end = i + blocks * blockUnits;
+        qint64 asciiBlocks = 0;
+        __m128i sum = _mm_setzero_si128();
+        for (; i < end; i += blockUnits) {
+            if (blockIsAscii(units + i)) {
+                ++asciiBlocks;
+                continue;
+            }
+            __m128i lanes = _mm_setzero_si128();
+            for (int at = 0; at < blockUnits; at += groupUnits)
+                lanes = _mm_add_epi16(lanes, bytesBelowThree(loadGroup(units + i + at), surrogates));
+            sum = _mm_add_epi32(sum, widened(lanes));
+        }
+        below += sumOf(sum) - 2 * blockUnits * asciiBlocks;
+    }
+    __m128i lanes = _mm_setzero_si128();
+    for (; size - i >= groupUnits; i += groupUnits)
+        lanes = _mm_add_epi16(lanes, bytesBelowThree(loadGroup(units + i), surrogates));
+    below += sumOf(widened(lanes));
+    bool surrogate = _mm_movemask_epi8(surrogates) != 0;
+    for (; i < size; ++i) {
+        const char16_t unit = units[i];
+        const bool isSurrogate = (unit & 0xF800) == 0xD800;
+        below -= int(unit < 0x80) + int(unit < 0x800) + int(isSurrogate);
+        surrogate = surrogate || isSurrogate;
+    }
+    return { quint64(3 * qint64(size) + below), surrogate };
+}
+#else
+inline bool groupHasSurrogate(const char16_t *units)
+{
+    char16_t found = 0;
+    for (int at = 0; at < groupUnits; ++at)
+        found |= char16_t((units[at] & 0xF800) == 0xD800);
+    return found != 0;
+}
+
+inline Utf8Measure measureUtf8(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    quint64 bytes = 0;
+    bool surrogate = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        const bool isSurrogate = (unit & 0xF800) == 0xD800;
+        bytes += 3 - unsigned(unit < 0x80) - unsigned(unit < 0x800) - unsigned(isSurrogate);
+        surrogate = surrogate || isSurrogate;
+    }
+    return { bytes, surrogate };
+}
+#endif
+
+// The number of unpaired surrogates in text. Groups without a surrogate are
+// passed over whole.
+inline qint64 countLoneSurrogates(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qint64 lone = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        if (size - i >= groupUnits && !groupHasSurrogate(units + i)) {
+            i += groupUnits;
+            continue;
+        }
+        const char16_t unit = units[i];
+        if (isHighSurrogate(unit) && i + 1 < size && isLowSurrogate(units[i + 1]))
+            i += 2;
+        else {
+            lone += qint64(isHighSurrogate(unit) || isLowSurrogate(unit));
+            ++i;
+        }
+    }
+    return lone;
+}
+
+// Copies units of text from `from` on into `out`, which has room for `room`
+// units, each unpaired surrogate as '?', and moves `from` past them. A pair
+// is copied whole or not at all, so that the copy never ends on a high
+// surrogate that a low one follows. Returns the number of units written.
+inline qsizetype copyReplacingLoneSurrogates(QStringView text, qsizetype &from, char16_t *out,
+                                      qsizetype room)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    qsizetype written = 0;
+    while (i < size && written < room) {
+        if (size - i >= groupUnits && room - written >= groupUnits
+            && !groupHasSurrogate(units + i)) {
+            std::memcpy(out + written, units + i, groupUnits * sizeof(char16_t));
+            i += groupUnits;
+            written += groupUnits;
+            continue;
+        }
+        const char16_t unit = units[i];
+        if (isHighSurrogate(unit) && i + 1 < size && isLowSurrogate(units[i + 1])) {
+            if (room - written < 2)
+                break;
+            out[written++] = unit;
+            out[written++] = units[i + 1];
+            i += 2;
+        } else {
+            out[written++] = isHighSurrogate(unit) || isLowSurrogate(unit) ? u'?' : unit;
+            ++i;
+        }
+    }
+    from = i;
+    return written;
 }
 
 } // namespace
