@@ -281,26 +281,55 @@ private:
     char m_spare[spareBytes];
 };
 
+#ifdef LANYARDARGS_TEST_PIECE_UNITS
+} // namespace
+} // namespace details
+} // namespace Lanyard
+} // namespace Kestrio
+// How often a test build with the library's source built in made a result
+// the plain way: never, unless the encoder wrote other bytes than measured.
+extern long lanyardargsTestPlainConversions;
+long lanyardargsTestPlainConversions = 0;
+namespace Kestrio {
+namespace Lanyard {
+namespace details {
+namespace {
+void countPlainConversion()
+{
+    ++lanyardargsTestPlainConversions;
+}
+#else
+void countPlainConversion() { }
+#endif
+
 // The result, of `length` bytes, filled by write(out, length), which says
 // whether it filled them. A length that no std::string can hold (past a
 // 32-bit address space) is exhausted memory. With C++23's
 // resize_and_overwrite() the bytes are written once; before it, resize()
-// writes zeros first.
+// writes zeros first. The block that resize_and_overwrite() hands over is
+// taken as `length` bytes long whatever size it is said to have: GCC 12's
+// libstdc++ passes the capacity it rounded the length up to.
 template<typename Write>
-std::string resultOfLength(quint64 length, Write write, bool &filled)
+std::string resultOfLength(quint64 length, Write write)
 {
     std::string result;
     if (length > quint64(result.max_size()))
         throw std::bad_alloc();
+    const std::size_t size = std::size_t(length);
+    bool filled = false;
 #if defined(__cpp_lib_string_resize_and_overwrite) && __cpp_lib_string_resize_and_overwrite >= 202110L
-    result.resize_and_overwrite(std::size_t(length), [&](char *out, std::size_t size) {
+    result.resize_and_overwrite(size, [&](char *out, std::size_t) {
         filled = write(out, size);
         return filled ? size : 0;
     });
 #else
-    result.resize(std::size_t(length));
-    filled = write(&result[0], result.size());
+    result.resize(size);
+    filled = write(&result[0], size);
 #endif
+    if (!filled) {
+        countPlainConversion();
+        result.clear();
+    }
     return result;
 }
 
@@ -322,8 +351,9 @@ Measured measure(QStringView text)
 
 std::string textToStdString(const QString &text)
 {
+    if (text.isEmpty())
+        return std::string();
     const Measured measured = measure(text);
-    bool filled = false;
     std::string result = resultOfLength(
             measured.bytes,
             [&](char *out, std::size_t size) {
@@ -333,9 +363,8 @@ std::string textToStdString(const QString &text)
                 else
                     writer.writeThroughStage(text);
                 return writer.finish();
-            },
-            filled);
-    if (!filled)
+            });
+    if (result.size() != measured.bytes)
         return withLoneSurrogatesReplaced(text).toStdString();
     return result;
 }
@@ -352,7 +381,6 @@ std::string listToStdString(const QStringList &values)
     quint64 length = quint64(values.size() - 1);
     for (const QString &value : values)
         length += measure(value).bytes;
-    bool filled = false;
     std::string result = resultOfLength(
             length,
             [&](char *out, std::size_t size) {
@@ -367,9 +395,8 @@ std::string listToStdString(const QStringList &values)
                         writer.writeThroughStage(value);
                 }
                 return writer.finish();
-            },
-            filled);
-    if (!filled)
+            });
+    if (result.size() != length)
         return textToStdString(values.join(QString(QLatin1Char(';'))));
     return result;
 }

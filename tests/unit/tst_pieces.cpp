@@ -11,10 +11,13 @@
 // independent encoder; so is the capacity of results that start wide and
 // turn narrow, or the other way round.
 //
-// Built twice: tst_pieces calls the library, whose pieces are 2048 units;
-// tst_pieces_small has the library's source built in with pieces of 32
-// units (LANYARDARGS_TEST_PIECE_UNITS), and, where the library is built as
-// C++23, without std::string::resize_and_overwrite().
+// Built three times: tst_pieces calls the library, whose pieces are 2048
+// units; tst_pieces_small and tst_pieces_small_cxx17 have the library's
+// source built in with pieces of 32 units (LANYARDARGS_TEST_PIECE_UNITS), at
+// the library's C++ standard and at C++17, without
+// std::string::resize_and_overwrite(). Those two also check that no result
+// was made the plain way, which gives the same bytes and would otherwise
+// hide a conversion that went wrong.
 
 #include "utf8reference.h"
 
@@ -25,6 +28,11 @@
 #include <string>
 
 using Kestrio::Lanyard::details::ArgToString;
+
+#ifdef LANYARDARGS_TEST_PIECE_UNITS
+// Counted by the library's source built into this test.
+extern long lanyardargsTestPlainConversions;
+#endif
 
 namespace {
 
@@ -109,6 +117,7 @@ class TestPieces : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanupTestCase();
     void atEdge_data();
     void atEdge();
     void listAtEdge_data();
@@ -116,6 +125,13 @@ private Q_SLOTS:
     void capacity_data();
     void capacity();
 };
+
+void TestPieces::cleanupTestCase()
+{
+#ifdef LANYARDARGS_TEST_PIECE_UNITS
+    QCOMPARE(lanyardargsTestPlainConversions, 0L);
+#endif
+}
 
 void TestPieces::atEdge_data()
 {
