@@ -187,6 +187,13 @@ constexpr qsizetype pieceUnits = 2048;
 // The stack buffer for a piece near the result's end: 3 bytes a unit and
 // some more, for whatever the encoder's requiredSpace() adds.
 constexpr qsizetype spareBytes = 3 * pieceUnits + 64;
+// Parts of a piece shorter than this are not worth a call of the encoder
+// of their own.
+#ifdef LANYARDARGS_TEST_PIECE_UNITS
+constexpr qsizetype minimumPartUnits = 4;
+#else
+constexpr qsizetype minimumPartUnits = 256;
+#endif
 
 // Writes UTF-8 into a block of a known length. Well-formed text goes to the
 // encoder straight from its storage; other text, and the elements of a list
@@ -249,11 +256,27 @@ private:
         m_staged = 0;
     }
 
+    // Near the result's end, where a piece's requiredSpace() no longer
+    // fits, it goes in parts that do, as long as those are not short; the
+    // last ones are written beside the result.
     void encode(QStringView piece)
     {
         if (!m_ok)
             return;
-        const qsizetype room = m_encoder.requiredSpace(piece.size());
+        qsizetype room = m_encoder.requiredSpace(piece.size());
+        while (room > m_end - m_out) {
+            qsizetype units = qMin(piece.size(), qsizetype(m_end - m_out) / 3 - 4);
+            if (units < minimumPartUnits)
+                break;
+            if (isHighSurrogate(piece.at(units - 1).unicode()))
+                --units;
+            const qsizetype partRoom = m_encoder.requiredSpace(units);
+            if (partRoom > m_end - m_out)
+                break;
+            m_out = m_encoder.appendToBuffer(m_out, piece.first(units));
+            piece = piece.sliced(units);
+            room = m_encoder.requiredSpace(piece.size());
+        }
         if (room <= m_end - m_out) {
             m_out = m_encoder.appendToBuffer(m_out, piece);
             return;
@@ -349,53 +372,120 @@ Measured measure(QStringView text)
     return { measured.bytes - quint64(lone), lone };
 }
 
+// A text of at most a piece, or a list whose joined text is no longer, is
+// encoded in one go into a buffer on the stack with the room that
+// requiredSpace() asks for, and the result is made from it, at its length.
+// Nothing is measured first: with Stateless, the encoder's hasError() tells
+// whether the text held an unpaired surrogate, and then the bytes are
+// thrown away and the text is encoded again from a copy on the stack with
+// '?' in place of each unpaired surrogate.
+class OneGo
+{
+public:
+    // Leaves the buffer as it is: OneGo() would fill it with zeros first.
+    OneGo() { }
+    // `stage`: where `text` lies when it is a list gathered on the stack,
+    // which the repair may change; null for a text of the caller's. False
+    // where requiredSpace() asks for more than the buffer.
+    bool convert(QStringView text, char16_t *stage, std::string &result)
+    {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        if (encoder.requiredSpace(text.size()) > spareBytes)
+            return false;
+        const char *end = encoder.appendToBuffer(m_spare, text);
+        if (encoder.hasError()) {
+            char16_t copy[pieceUnits];
+            if (!stage) {
+                stage = copy;
+                std::memcpy(stage, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+            }
+            replaceLoneSurrogates(stage, text.size());
+            QStringEncoder again(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            end = again.appendToBuffer(m_spare, QStringView(stage, text.size()));
+            if (again.hasError())
+                return false;
+        }
+        result.assign(m_spare, std::size_t(end - m_spare));
+        return true;
+    }
+
+private:
+    char m_spare[spareBytes];
+};
+
 std::string textToStdString(const QString &text)
 {
     if (text.isEmpty())
         return std::string();
+    if (text.size() <= pieceUnits) {
+        std::string result;
+        if (OneGo().convert(text, nullptr, result))
+            return result;
+    }
     const Measured measured = measure(text);
-    std::string result = resultOfLength(
-            measured.bytes,
-            [&](char *out, std::size_t size) {
-                Utf8Writer writer(out, size);
-                if (measured.lone == 0)
-                    writer.writeWellFormed(text);
-                else
-                    writer.writeThroughStage(text);
-                return writer.finish();
-            });
+    std::string result = resultOfLength(measured.bytes, [&](char *out, std::size_t size) {
+        Utf8Writer writer(out, size);
+        if (measured.lone == 0)
+            writer.writeWellFormed(text);
+        else
+            writer.writeThroughStage(text);
+        return writer.finish();
+    });
     if (result.size() != measured.bytes)
         return withLoneSurrogatesReplaced(text).toStdString();
     return result;
 }
 
+// The length of the joined text, without overflow.
+qint64 joinedUnits(const QStringList &values)
+{
+    qint64 units = values.isEmpty() ? 0 : values.size() - 1;
+    for (const QString &value : values)
+        units += value.size();
+    return units;
+}
+
 // The same bytes as encoding the joined text: the separator is a character
 // of its own between every two elements, so no surrogate pair forms across
-// an element's edge, and a lone surrogate at an edge stays lone. Elements of
-// up to a piece are gathered in the stage with their separators, so that
-// short ones go to the encoder together.
+// an element's edge, and a lone surrogate at an edge stays lone. A list
+// whose joined text fits in a piece is joined on the stack and converted in
+// one go; longer ones are measured, and their elements of up to a piece are
+// gathered in the stage with their separators, so that short ones go to
+// the encoder together.
 std::string listToStdString(const QStringList &values)
 {
     if (values.size() <= 1)
         return values.isEmpty() ? std::string() : textToStdString(values.first());
+    if (joinedUnits(values) <= pieceUnits) {
+        char16_t stage[pieceUnits];
+        qsizetype units = 0;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QString &value = values.at(i);
+            if (i > 0)
+                stage[units++] = u';';
+            std::memcpy(stage + units, value.utf16(), std::size_t(value.size()) * sizeof(char16_t));
+            units += value.size();
+        }
+        std::string result;
+        if (OneGo().convert(QStringView(stage, units), stage, result))
+            return result;
+    }
     quint64 length = quint64(values.size() - 1);
     for (const QString &value : values)
         length += measure(value).bytes;
-    std::string result = resultOfLength(
-            length,
-            [&](char *out, std::size_t size) {
-                Utf8Writer writer(out, size);
-                for (qsizetype i = 0; i < values.size(); ++i) {
-                    if (i > 0)
-                        writer.stage(u';');
-                    const QString &value = values.at(i);
-                    if (value.size() > pieceUnits && !hasLoneSurrogate(value))
-                        writer.writeWellFormed(value);
-                    else
-                        writer.writeThroughStage(value);
-                }
-                return writer.finish();
-            });
+    std::string result = resultOfLength(length, [&](char *out, std::size_t size) {
+        Utf8Writer writer(out, size);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                writer.stage(u';');
+            const QString &value = values.at(i);
+            if (value.size() > pieceUnits && !hasLoneSurrogate(value))
+                writer.writeWellFormed(value);
+            else
+                writer.writeThroughStage(value);
+        }
+        return writer.finish();
+    });
     if (result.size() != length)
         return textToStdString(values.join(QString(QLatin1Char(';'))));
     return result;

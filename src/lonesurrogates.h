@@ -161,6 +161,17 @@ bool hasLoneSurrogate(QStringView text)
     return false;
 }
 
+// Replaces each unpaired surrogate of the units by '?', in place.
+inline void replaceLoneSurrogates(char16_t *units, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (isHighSurrogate(units[i]) && i + 1 < size && isLowSurrogate(units[i + 1]))
+            ++i;
+        else if (isHighSurrogate(units[i]) || isLowSurrogate(units[i]))
+            units[i] = u'?';
+    }
+}
+
 // A copy of text with each unpaired surrogate replaced by '?'.
 QString withLoneSurrogatesReplaced(QStringView text)
 {
@@ -187,17 +198,20 @@ struct Utf8Measure
 };
 
 #if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
-// Each unit takes three bytes but for these, -1 in a lane for each: below
-// U+0080 (one byte fewer again below U+0800), and a surrogate (two bytes).
-inline __m128i bytesBelowThree(__m128i group, __m128i &surrogates)
+// -1 in each lane whose unit is below U+0080, U+0800 or a surrogate, as
+// the name says: each of those takes a byte fewer than three.
+inline __m128i below80(__m128i group)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i below80 = _mm_cmpeq_epi16(_mm_subs_epu16(group, _mm_set1_epi16(0x7F)), zero);
-    const __m128i below800 = _mm_cmpeq_epi16(_mm_subs_epu16(group, _mm_set1_epi16(0x7FF)), zero);
-    const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(group, _mm_set1_epi16(short(0xF800))),
-                                              _mm_set1_epi16(short(0xD800)));
-    surrogates = _mm_or_si128(surrogates, surrogate);
-    return _mm_add_epi16(_mm_add_epi16(below80, below800), surrogate);
+    return _mm_cmpeq_epi16(_mm_subs_epu16(group, _mm_set1_epi16(0x7F)), _mm_setzero_si128());
+}
+inline __m128i below800(__m128i group)
+{
+    return _mm_cmpeq_epi16(_mm_subs_epu16(group, _mm_set1_epi16(0x7FF)), _mm_setzero_si128());
+}
+inline __m128i surrogateLanes(__m128i group)
+{
+    return _mm_cmpeq_epi16(_mm_and_si128(group, _mm_set1_epi16(short(0xF800))),
+                           _mm_set1_epi16(short(0xD800)));
 }
 
 // The sum of the 16-bit lanes, each from -48 to 0, as a sum of 32-bit lanes.
@@ -213,62 +227,104 @@ inline qint64 sumOf(__m128i lanes)
     return _mm_cvtsi128_si32(lanes);
 }
 
-// Whether the block's 128 units are all below U+0080.
-inline bool blockIsAscii(const char16_t *units)
+// The OR of the block's 128 units, lane by lane.
+inline __m128i blockOr(const char16_t *units)
 {
     const auto load = [units](int at) { return loadGroup(units + at); };
     // clang-format off
-    const __m128i any = _mm_or_si128(
+    return _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_or_si128(load(0), load(8)), _mm_or_si128(load(16), load(24))),
                          _mm_or_si128(_mm_or_si128(load(32), load(40)), _mm_or_si128(load(48), load(56)))),
             _mm_or_si128(_mm_or_si128(_mm_or_si128(load(64), load(72)), _mm_or_si128(load(80), load(88))),
                          _mm_or_si128(_mm_or_si128(load(96), load(104)), _mm_or_si128(load(112), load(120)))));
     // clang-format on
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(short(0xFF80))),
+}
+
+// Whether a lane of `lanes` has one of the bits of `bits` set.
+inline bool anyBits(__m128i lanes, short bits)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(lanes, _mm_set1_epi16(bits)),
                                              _mm_setzero_si128()))
-            == 0xFFFF;
+            != 0xFFFF;
 }
 
 inline bool groupHasSurrogate(const char16_t *units)
 {
-    const __m128i surrogate =
-            _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units), _mm_set1_epi16(short(0xF800))),
-                            _mm_set1_epi16(short(0xD800)));
-    return _mm_movemask_epi8(surrogate) != 0;
+    return _mm_movemask_epi8(surrogateLanes(loadGroup(units))) != 0;
 }
 
-// Blocks of ASCII are counted whole; the others a group at a time, in 16-bit
-// lanes that are added up in 32-bit ones after each block, and into the
-// total after at most 2^16 blocks, before the 32-bit lanes could overflow.
+// A group's bytes below three a unit, -1 a lane for each, where no unit
+// of it reaches `Ceiling`: U+0800 (Latin and the like), U+8000 (no
+// surrogate), or none.
+enum class Ceiling { U0800, U8000, None };
+
+template<Ceiling ceiling>
+inline __m128i groupBelowThree(__m128i group)
+{
+    if (ceiling == Ceiling::U0800)
+        return _mm_add_epi16(below80(group), _mm_set1_epi16(-1));
+    if (ceiling == Ceiling::U8000)
+        return _mm_add_epi16(below80(group), below800(group));
+    return _mm_add_epi16(_mm_add_epi16(below80(group), below800(group)), surrogateLanes(group));
+}
+
+template<Ceiling ceiling>
+inline __m128i blockBelowThree(const char16_t *units)
+{
+    __m128i lanes = _mm_setzero_si128();
+    for (int at = 0; at < blockUnits; at += groupUnits)
+        lanes = _mm_add_epi16(lanes, groupBelowThree<ceiling>(loadGroup(units + at)));
+    return widened(lanes);
+}
+
+// Each block is told by the OR of its units: ASCII is counted whole, and
+// the others a group at a time, in 16-bit lanes with only the tests that
+// the block's largest bits call for. The lanes are added up in 32-bit ones
+// after each block, and into the total after at most 2^16 blocks, before
+// those could overflow.
 inline Utf8Measure measureUtf8(QStringView text)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype size = text.size();
     qint64 below = 0; // bytes below three a unit
-    __m128i surrogates = _mm_setzero_si128();
+    bool surrogate = false;
     qsizetype i = 0;
     while (size - i >= blockUnits) {
         const qsizetype blocks = qMin((size - i) / blockUnits, qsizetype(1) << 16);
         const qsizetype end = i + blocks * blockUnits;
         qint64 asciiBlocks = 0;
         __m128i sum = _mm_setzero_si128();
+        __m128i any = _mm_setzero_si128(); // of the blocks that may hold surrogates
         for (; i < end; i += blockUnits) {
-            if (blockIsAscii(units + i)) {
+            const __m128i bits = blockOr(units + i);
+            if (!anyBits(bits, short(0xFF80)))
                 ++asciiBlocks;
-                continue;
+            else if (!anyBits(bits, short(0xF800)))
+                sum = _mm_add_epi32(sum, blockBelowThree<Ceiling::U0800>(units + i));
+            else if (!anyBits(bits, short(0x8000)))
+                sum = _mm_add_epi32(sum, blockBelowThree<Ceiling::U8000>(units + i));
+            else {
+                __m128i lanes = _mm_setzero_si128();
+                for (int at = 0; at < blockUnits; at += groupUnits) {
+                    const __m128i group = loadGroup(units + i + at);
+                    any = _mm_or_si128(any, surrogateLanes(group));
+                    lanes = _mm_add_epi16(lanes, groupBelowThree<Ceiling::None>(group));
+                }
+                sum = _mm_add_epi32(sum, widened(lanes));
             }
-            __m128i lanes = _mm_setzero_si128();
-            for (int at = 0; at < blockUnits; at += groupUnits)
-                lanes = _mm_add_epi16(lanes, bytesBelowThree(loadGroup(units + i + at), surrogates));
-            sum = _mm_add_epi32(sum, widened(lanes));
         }
         below += sumOf(sum) - 2 * blockUnits * asciiBlocks;
+        surrogate = surrogate || _mm_movemask_epi8(any) != 0;
     }
     __m128i lanes = _mm_setzero_si128();
-    for (; size - i >= groupUnits; i += groupUnits)
-        lanes = _mm_add_epi16(lanes, bytesBelowThree(loadGroup(units + i), surrogates));
+    __m128i any = _mm_setzero_si128();
+    for (; size - i >= groupUnits; i += groupUnits) {
+        const __m128i group = loadGroup(units + i);
+        any = _mm_or_si128(any, surrogateLanes(group));
+        lanes = _mm_add_epi16(lanes, groupBelowThree<Ceiling::None>(group));
+    }
     below += sumOf(widened(lanes));
-    bool surrogate = _mm_movemask_epi8(surrogates) != 0;
+    surrogate = surrogate || _mm_movemask_epi8(any) != 0;
     for (; i < size; ++i) {
         const char16_t unit = units[i];
         const bool isSurrogate = (unit & 0xF800) == 0xD800;
