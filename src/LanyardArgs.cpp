@@ -395,14 +395,14 @@ public:
         const char *end = encoder.appendToBuffer(m_spare, text);
         if (encoder.hasError()) {
             char16_t copy[pieceUnits];
-            if (!stage) {
+            if (!stage)
                 stage = copy;
-                std::memcpy(stage, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
-            }
-            replaceLoneSurrogates(stage, text.size());
+            qsizetype from = 0;
+            const qsizetype units =
+                    copyReplacingLoneSurrogates(text, from, stage, text.size());
             QStringEncoder again(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-            end = again.appendToBuffer(m_spare, QStringView(stage, text.size()));
-            if (again.hasError())
+            end = again.appendToBuffer(m_spare, QStringView(stage, units));
+            if (from != text.size() || again.hasError())
                 return false;
         }
         result.assign(m_spare, std::size_t(end - m_spare));

@@ -161,17 +161,6 @@ bool hasLoneSurrogate(QStringView text)
     return false;
 }
 
-// Replaces each unpaired surrogate of the units by '?', in place.
-inline void replaceLoneSurrogates(char16_t *units, qsizetype size)
-{
-    for (qsizetype i = 0; i < size; ++i) {
-        if (isHighSurrogate(units[i]) && i + 1 < size && isLowSurrogate(units[i + 1]))
-            ++i;
-        else if (isHighSurrogate(units[i]) || isLowSurrogate(units[i]))
-            units[i] = u'?';
-    }
-}
-
 // A copy of text with each unpaired surrogate replaced by '?'.
 QString withLoneSurrogatesReplaced(QStringView text)
 {
@@ -358,8 +347,84 @@ inline Utf8Measure measureUtf8(QStringView text)
 }
 #endif
 
-// The number of unpaired surrogates in text. Groups without a surrogate are
-// passed over whole.
+// Whether units[at] is an unpaired surrogate: a high one that no low one
+// follows, or a low one that no high one precedes.
+inline bool isLoneAt(const char16_t *units, qsizetype size, qsizetype at)
+{
+    const char16_t unit = units[at];
+    if (isHighSurrogate(unit))
+        return at + 1 == size || !isLowSurrogate(units[at + 1]);
+    if (isLowSurrogate(unit))
+        return at == 0 || !isHighSurrogate(units[at - 1]);
+    return false;
+}
+
+#if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
+// All ones in the lanes of the group at units that hold an unpaired
+// surrogate. units[-1] and units[8] are read too.
+inline __m128i loneLanes(const char16_t *units)
+{
+    const __m128i halves = _mm_set1_epi16(short(0xFC00));
+    const __m128i highBits = _mm_set1_epi16(short(0xD800));
+    const __m128i lowBits = _mm_set1_epi16(short(0xDC00));
+    const __m128i group = _mm_and_si128(loadGroup(units), halves);
+    const __m128i high = _mm_cmpeq_epi16(group, highBits);
+    const __m128i low = _mm_cmpeq_epi16(group, lowBits);
+    const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units + 1), halves), lowBits);
+    const __m128i previousIsHigh =
+            _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units - 1), halves), highBits);
+    return _mm_or_si128(_mm_andnot_si128(nextIsLow, high), _mm_andnot_si128(previousIsHigh, low));
+}
+
+inline int loneInGroup(const char16_t *units)
+{
+    // A lane is two bits of the mask: count the low one of each.
+    unsigned bits = unsigned(_mm_movemask_epi8(loneLanes(units))) & 0x5555u;
+    bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+    bits = (bits & 0x0F0Fu) + ((bits >> 4) & 0x0F0Fu);
+    return int((bits & 0x00FFu) + (bits >> 8));
+}
+
+// The group at units, each unpaired surrogate as '?', stored at out.
+inline void copyGroupReplacing(const char16_t *units, char16_t *out)
+{
+    const __m128i group = loadGroup(units);
+    __m128i copy = group;
+    if (_mm_movemask_epi8(surrogateLanes(group)) != 0) {
+        const __m128i lone = loneLanes(units);
+        copy = _mm_or_si128(_mm_andnot_si128(lone, group),
+                            _mm_and_si128(lone, _mm_set1_epi16(short(u'?'))));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), copy);
+}
+#else
+inline int loneInGroup(const char16_t *units)
+{
+    int lone = 0;
+    for (int at = 0; at < groupUnits; ++at) {
+        const char16_t unit = units[at];
+        lone += int((isHighSurrogate(unit) && !isLowSurrogate(units[at + 1]))
+                    || (isLowSurrogate(unit) && !isHighSurrogate(units[at - 1])));
+    }
+    return lone;
+}
+
+inline void copyGroupReplacing(const char16_t *units, char16_t *out)
+{
+    char16_t copy[groupUnits];
+    for (int at = 0; at < groupUnits; ++at) {
+        const char16_t unit = units[at];
+        const bool lone = (isHighSurrogate(unit) && !isLowSurrogate(units[at + 1]))
+                || (isLowSurrogate(unit) && !isHighSurrogate(units[at - 1]));
+        copy[at] = lone ? u'?' : unit;
+    }
+    std::memcpy(out, copy, sizeof copy);
+}
+#endif
+
+// The number of unpaired surrogates in text, a group at a time where the
+// units on either side of it are in the text; groups without a surrogate
+// are passed over.
 inline qint64 countLoneSurrogates(QStringView text)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
@@ -367,15 +432,12 @@ inline qint64 countLoneSurrogates(QStringView text)
     qint64 lone = 0;
     qsizetype i = 0;
     while (i < size) {
-        if (size - i >= groupUnits && !groupHasSurrogate(units + i)) {
+        if (i > 0 && size - i > groupUnits) {
+            if (groupHasSurrogate(units + i))
+                lone += loneInGroup(units + i);
             i += groupUnits;
-            continue;
-        }
-        const char16_t unit = units[i];
-        if (isHighSurrogate(unit) && i + 1 < size && isLowSurrogate(units[i + 1]))
-            i += 2;
-        else {
-            lone += qint64(isHighSurrogate(unit) || isLowSurrogate(unit));
+        } else {
+            lone += qint64(isLoneAt(units, size, i));
             ++i;
         }
     }
@@ -383,35 +445,32 @@ inline qint64 countLoneSurrogates(QStringView text)
 }
 
 // Copies units of text from `from` on into `out`, which has room for `room`
-// units, each unpaired surrogate as '?', and moves `from` past them. A pair
-// is copied whole or not at all, so that the copy never ends on a high
-// surrogate that a low one follows. Returns the number of units written.
+// units, each unpaired surrogate as '?', and moves `from` past them. The
+// copy never ends on a high surrogate that a low one follows: the two go
+// into the same copy. Returns the number of units written. `out` may be
+// the text's own storage at `from`: a unit is read again only after it
+// was written where it was unpaired, and '?' pairs with nothing, as the
+// unpaired surrogate did not.
 inline qsizetype copyReplacingLoneSurrogates(QStringView text, qsizetype &from, char16_t *out,
-                                      qsizetype room)
+                                             qsizetype room)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype size = text.size();
     qsizetype i = from;
     qsizetype written = 0;
     while (i < size && written < room) {
-        if (size - i >= groupUnits && room - written >= groupUnits
-            && !groupHasSurrogate(units + i)) {
-            std::memcpy(out + written, units + i, groupUnits * sizeof(char16_t));
+        if (i > 0 && size - i > groupUnits && room - written >= groupUnits) {
+            copyGroupReplacing(units + i, out + written);
             i += groupUnits;
             written += groupUnits;
-            continue;
-        }
-        const char16_t unit = units[i];
-        if (isHighSurrogate(unit) && i + 1 < size && isLowSurrogate(units[i + 1])) {
-            if (room - written < 2)
-                break;
-            out[written++] = unit;
-            out[written++] = units[i + 1];
-            i += 2;
         } else {
-            out[written++] = isHighSurrogate(unit) || isLowSurrogate(unit) ? u'?' : unit;
+            out[written++] = isLoneAt(units, size, i) ? u'?' : units[i];
             ++i;
         }
+    }
+    if (i < size && written > 0 && isHighSurrogate(units[i - 1]) && isLowSurrogate(units[i])) {
+        --i;
+        --written;
     }
     from = i;
     return written;
