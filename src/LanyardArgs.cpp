@@ -332,11 +332,17 @@ void countPlainConversion() { }
 // writes zeros first. The block that resize_and_overwrite() hands over is
 // taken as `length` bytes long whatever size it is said to have: GCC 12's
 // libstdc++ passes the capacity it rounded the length up to.
+//
+// The longest result is what std::string holds for a caller built as C++17
+// too: in 32-bit libstdc++, max_size() is 2^30 - 1 before C++20, and twice
+// that from C++20 on, where std::allocator lost its own max_size().
 template<typename Write>
 std::string resultOfLength(quint64 length, Write write)
 {
     std::string result;
-    if (length > quint64(result.max_size()))
+    const std::size_t maxBytes = qMin(result.max_size(),
+                                      (std::size_t(std::numeric_limits<std::ptrdiff_t>::max()) - 1) / 2);
+    if (length > quint64(maxBytes))
         throw std::bad_alloc();
     const std::size_t size = std::size_t(length);
     bool filled = false;
