@@ -432,9 +432,10 @@ inline qint64 countLoneSurrogates(QStringView text)
     qint64 lone = 0;
     qsizetype i = 0;
     while (i < size) {
-        if (i > 0 && size - i > groupUnits) {
-            if (groupHasSurrogate(units + i))
-                lone += loneInGroup(units + i);
+        if (size - i >= groupUnits && !groupHasSurrogate(units + i)) {
+            i += groupUnits;
+        } else if (i > 0 && size - i > groupUnits) {
+            lone += loneInGroup(units + i);
             i += groupUnits;
         } else {
             lone += qint64(isLoneAt(units, size, i));
@@ -459,7 +460,8 @@ inline qsizetype copyReplacingLoneSurrogates(QStringView text, qsizetype &from, 
     qsizetype i = from;
     qsizetype written = 0;
     while (i < size && written < room) {
-        if (i > 0 && size - i > groupUnits && room - written >= groupUnits) {
+        if (size - i >= groupUnits && room - written >= groupUnits
+            && (!groupHasSurrogate(units + i) || (i > 0 && size - i > groupUnits))) {
             copyGroupReplacing(units + i, out + written);
             i += groupUnits;
             written += groupUnits;
