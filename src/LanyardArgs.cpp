@@ -208,6 +208,9 @@ public:
     Utf8Writer(const Utf8Writer &) = delete;
     Utf8Writer &operator=(const Utf8Writer &) = delete;
 
+    // A piece of ASCII is written as its UTF-8 directly: the low byte of
+    // each unit, the same bytes with every Qt, at a fraction of the
+    // encoder's cost. The piece is read from the cache the second time.
     void writeWellFormed(QStringView text)
     {
         flush();
@@ -215,7 +218,13 @@ public:
             qsizetype units = qMin(text.size(), pieceUnits);
             if (units < text.size() && isHighSurrogate(text.at(units - 1).unicode()))
                 --units;
-            encode(text.first(units));
+            const QStringView piece = text.first(units);
+            if (m_ok && units <= m_end - m_out && isAscii(piece)) {
+                narrowAscii(piece, m_out);
+                m_out += units;
+            } else {
+                encode(piece);
+            }
             text = text.sliced(units);
         }
     }
@@ -430,6 +439,11 @@ std::string textToStdString(const QString &text)
     }
     const Measured measured = measure(text);
     std::string result = resultOfLength(measured.bytes, [&](char *out, std::size_t size) {
+        // Well-formed, and as many bytes as units: all ASCII.
+        if (measured.lone == 0 && measured.bytes == quint64(text.size())) {
+            narrowAscii(text, out);
+            return true;
+        }
         Utf8Writer writer(out, size);
         if (measured.lone == 0)
             writer.writeWellFormed(text);
@@ -477,9 +491,22 @@ std::string listToStdString(const QStringList &values)
             return result;
     }
     quint64 length = quint64(values.size() - 1);
-    for (const QString &value : values)
-        length += measure(value).bytes;
+    bool ascii = true;
+    for (const QString &value : values) {
+        const Measured measured = measure(value);
+        length += measured.bytes;
+        ascii = ascii && measured.lone == 0 && measured.bytes == quint64(value.size());
+    }
     std::string result = resultOfLength(length, [&](char *out, std::size_t size) {
+        if (ascii) {
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                if (i > 0)
+                    *out++ = ';';
+                narrowAscii(values.at(i), out);
+                out += values.at(i).size();
+            }
+            return true;
+        }
         Utf8Writer writer(out, size);
         for (qsizetype i = 0; i < values.size(); ++i) {
             if (i > 0)

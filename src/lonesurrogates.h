@@ -347,6 +347,57 @@ inline Utf8Measure measureUtf8(QStringView text)
 }
 #endif
 
+#if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
+// Whether every unit of text is below U+0080.
+inline bool isAscii(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; size - i >= blockUnits; i += blockUnits) {
+        if (anyBits(blockOr(units + i), short(0xFF80)))
+            return false;
+    }
+    __m128i any = _mm_setzero_si128();
+    for (; size - i >= groupUnits; i += groupUnits)
+        any = _mm_or_si128(any, loadGroup(units + i));
+    char16_t rest = 0;
+    for (; i < size; ++i)
+        rest |= units[i];
+    return !anyBits(any, short(0xFF80)) && rest < 0x80;
+}
+
+// Writes ASCII text as its UTF-8, which is the low byte of each unit.
+inline void narrowAscii(QStringView text, char *out)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; size - i >= 2 * groupUnits; i += 2 * groupUnits) {
+        const __m128i bytes = _mm_packus_epi16(loadGroup(units + i), loadGroup(units + i + groupUnits));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), bytes);
+    }
+    for (; i < size; ++i)
+        out[i] = char(units[i]);
+}
+#else
+inline bool isAscii(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    char16_t any = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        any |= units[i];
+    return any < 0x80;
+}
+
+inline void narrowAscii(QStringView text, char *out)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = char(units[i]);
+}
+#endif
+
 // Whether units[at] is an unpaired surrogate: a high one that no low one
 // follows, or a low one that no high one precedes.
 inline bool isLoneAt(const char16_t *units, qsizetype size, qsizetype at)
