@@ -254,10 +254,13 @@ def floors(flavour):
 
 
 def placement_cell(r, floor):
-    """Whether a library/inline ratio lies within the noise floor."""
+    """Whether a library/inline ratio lies within the noise floor, or below
+    or above it."""
     if floor is None:
         return "–"
-    return "within" if abs(r.value - 1) <= floor else "beyond"
+    if abs(r.value - 1) <= floor:
+        return "within"
+    return "below" if r.value < 1 else "above"
 
 
 def a_a(flavours):
@@ -297,7 +300,7 @@ def against_inline(flavours):
     for f in flavours:
         headers += [f"{f.title}: time", f"{f.title}: instructions", f"{f.title}: A/A floor"]
     floor_of = {f.key: floors(f) for f in flavours}
-    placed = defaultdict(int)
+    placed, below = defaultdict(int), defaultdict(int)
     two = len(flavours) > 1
     if two:
         headers.append(f"{flavours[-1].title} ÷ {flavours[0].title}: library")
@@ -313,6 +316,7 @@ def against_inline(flavours):
                 summary[f.key].append(r.value)
                 within[f.key] += r.holds_one
                 placed[f.key] += cell == "within"
+                below[f.key] += cell == "below"
             else:
                 row += ["–", "–", "–"]
         if two:
@@ -346,45 +350,58 @@ def against_inline(flavours):
                          + (f"{within[f.key]} of them are within the spread of 1"
                             if f.repetitions({SUBJECT, BASELINE}) > 1
                             else "one run per case, so no spread")
-                         + (f", {placed[f.key]} within the A/A floor." if floor_of[f.key] else "."))
+                         + (f", {placed[f.key]} within the A/A floor, {below[f.key]} below it."
+                            if floor_of[f.key] else "."))
     lines += ["", tabulate(rows, headers, tablefmt="github", disable_numparse=True), ""]
     return lines
 
 
-# What looking for unpaired surrogates may cost on well-formed text of
-# BUDGET_FROM units and more, over the inline expression: (mix, budget).
-BUDGET_FROM = 1 << 10
-BUDGETS = {"ascii": 1.15}
-NON_ASCII_BUDGET = 1.05
+# What the Qt 6 conversion is to reach against the inline expression:
+# well-formed text no slower than the noise floor allows and at most its
+# instructions; ASCII from LARGE_ASCII_FROM units faster; lists from
+# LIST_FROM elements at most LIST_TARGET; text with unpaired surrogates at
+# most ILL_FORMED_TARGET.
+LARGE_ASCII_FROM = 1 << 16
+LIST_FROM = 16
+LIST_TARGET = 0.90
 ILL_FORMED = {"lone"}
+ILL_FORMED_TARGET = 1.5
 
 
-def budget(flavours):
-    """Each text ratio from BUDGET_FROM units on against its budget; text with
-    lone surrogates has none, and is listed for its cost."""
-    headers = ["flavour", "case", "size", "time ratio", "instructions", "budget", ""]
+def targets(flavours):
+    """Each Qt 6 case against what the conversion is to reach."""
+    headers = ["case", "size", "time ratio", "A/A floor", "instructions", "target", ""]
     rows = []
     for f in flavours:
+        if f.key != "qt6":
+            continue
+        floor_of = floors(f)
         for (kind, mix), size in pairs([f]):
-            if kind != "text" or size < BUDGET_FROM:
-                continue
             subject, base = find(f, (kind, mix), SUBJECT, size), find(f, (kind, mix), BASELINE, size)
             if not subject or not base:
                 continue
             r = ratio(subject, base)
-            if mix in ILL_FORMED:
-                limit, verdict = "–", "ill-formed: its cost"
+            placed = placement_cell(r, floor_of.get(band(subject)))
+            counted = subject.instructions and base.instructions
+            instructions_ok = not counted or subject.instructions <= base.instructions
+            if kind != "text" and size >= LIST_FROM:
+                target, met = f"≤ {LIST_TARGET:.2f}", r.value <= LIST_TARGET
+            elif kind == "text" and mix in ILL_FORMED:
+                target, met = f"≤ {ILL_FORMED_TARGET:.2f}", r.value <= ILL_FORMED_TARGET
+            elif kind == "text" and mix == "ascii" and size >= LARGE_ASCII_FROM:
+                target, met = "< 1.00", r.value < 1 and instructions_ok
             else:
-                limit = BUDGETS.get(mix, NON_ASCII_BUDGET)
-                verdict = "within" if r.value <= limit else "over"
-                limit = f"{limit:.2f}"
-            rows.append([f.title, group_title((kind, mix)), f"{size:,}", str(r), instruction_cell(subject, base),
-                         limit, verdict])
-    return ["## The cost of looking for unpaired surrogates", "",
-            f"On well-formed text of {BUDGET_FROM:,} units and more the library may cost at most "
-            f"{(NON_ASCII_BUDGET - 1) * 100:.0f} % over the inline expression, and "
-            f"{(BUDGETS['ascii'] - 1) * 100:.0f} % on ASCII; `lone` holds an unpaired surrogate in every 64 "
-            f"units, and shows what replacing them costs. bench/README.md says why a case is over.", "",
+                target, met = "floor or below", placed in ("within", "below") and instructions_ok
+            rows.append([group_title((kind, mix)), f"{size:,}", str(r), placed, instruction_cell(subject, base),
+                         target, "met" if met else "missed"])
+    if not rows:
+        return []
+    return ["## The Qt 6 conversion against its targets", "",
+            f"Well-formed text: no slower than the noise floor allows, and at most the inline expression's "
+            f"instructions where callgrind counted them; ASCII from {LARGE_ASCII_FROM:,} units: faster; "
+            f"lists from {LIST_FROM} elements: at most {LIST_TARGET:.2f} of the time; `lone`, an unpaired "
+            f"surrogate in every 64 units: at most {ILL_FORMED_TARGET:.2f}. bench/README.md has callgrind's "
+            f"counts at every size and says why a case misses.", "",
             tabulate(rows, headers, tablefmt="github", disable_numparse=True), ""]
 
 
@@ -480,7 +497,7 @@ def main():
     report += ["![Throughput against size](throughput.png)", ""]
     report += against_inline(flavours)
     report += a_a(flavours)
-    report += budget(flavours)
+    report += targets(flavours)
     for f in flavours:
         report += [f"## Every implementation, {f.title}", ""]
         for group, cases in sorted(f.groups().items(), key=lambda item: group_order(item[0])):

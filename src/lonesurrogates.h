@@ -2,16 +2,19 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Finding and replacing unpaired surrogates in UTF-16 text. Internal to the
-// library; its test includes it too, once as it is and once with
-// LANYARDARGS_SCAN_WITHOUT_SSE2 defined, which takes the portable loops that
-// builds without SSE2 (32-bit x86, other processors) use.
+// Finding and replacing unpaired surrogates in UTF-16 text, and measuring
+// its UTF-8 length. Internal to the library; its test includes it too, once
+// as it is and once with LANYARDARGS_SCAN_WITHOUT_SSE2 defined, which takes
+// the portable loops that builds without SSE2 (32-bit x86, other processors)
+// use.
 
 #ifndef LANYARDARGS_LONESURROGATES_H
 #define LANYARDARGS_LONESURROGATES_H
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
+
+#include <cstring>
 
 #if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
 #include <emmintrin.h>
@@ -171,6 +174,359 @@ QString withLoneSurrogatesReplaced(QStringView text)
             units[i] = QLatin1Char('?');
     }
     return copy;
+}
+
+// The UTF-8 length of text in which every surrogate is taken as half of a
+// pair, two bytes each, and whether the text holds a surrogate at all. For
+// well-formed text that is its UTF-8 length; each unpaired surrogate, which
+// becomes the one byte '?', counts one byte too many.
+struct Utf8Measure
+{
+    quint64 bytes;
+    bool surrogates;
+};
+
+#if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
+// -1 in each lane whose unit is below U+0080, U+0800 or a surrogate, as
+// the name says: each of those takes a byte fewer than three.
+inline __m128i below80(__m128i group)
+{
+    return _mm_cmpeq_epi16(_mm_subs_epu16(group, _mm_set1_epi16(0x7F)), _mm_setzero_si128());
+}
+inline __m128i below800(__m128i group)
+{
+    return _mm_cmpeq_epi16(_mm_subs_epu16(group, _mm_set1_epi16(0x7FF)), _mm_setzero_si128());
+}
+inline __m128i surrogateLanes(__m128i group)
+{
+    return _mm_cmpeq_epi16(_mm_and_si128(group, _mm_set1_epi16(short(0xF800))),
+                           _mm_set1_epi16(short(0xD800)));
+}
+
+// The sum of the 16-bit lanes, each from -48 to 0, as a sum of 32-bit lanes.
+inline __m128i widened(__m128i lanes)
+{
+    return _mm_madd_epi16(lanes, _mm_set1_epi16(1));
+}
+
+inline qint64 sumOf(__m128i lanes)
+{
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(lanes);
+}
+
+// The OR of the block's 128 units, lane by lane.
+inline __m128i blockOr(const char16_t *units)
+{
+    const auto load = [units](int at) { return loadGroup(units + at); };
+    // clang-format off
+    return _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(load(0), load(8)), _mm_or_si128(load(16), load(24))),
+                         _mm_or_si128(_mm_or_si128(load(32), load(40)), _mm_or_si128(load(48), load(56)))),
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(load(64), load(72)), _mm_or_si128(load(80), load(88))),
+                         _mm_or_si128(_mm_or_si128(load(96), load(104)), _mm_or_si128(load(112), load(120)))));
+    // clang-format on
+}
+
+// Whether a lane of `lanes` has one of the bits of `bits` set.
+inline bool anyBits(__m128i lanes, short bits)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(lanes, _mm_set1_epi16(bits)),
+                                             _mm_setzero_si128()))
+            != 0xFFFF;
+}
+
+inline bool groupHasSurrogate(const char16_t *units)
+{
+    return _mm_movemask_epi8(surrogateLanes(loadGroup(units))) != 0;
+}
+
+// A group's bytes below three a unit, -1 a lane for each, where no unit
+// of it reaches `Ceiling`: U+0800 (Latin and the like), U+8000 (no
+// surrogate), or none.
+enum class Ceiling { U0800, U8000, None };
+
+template<Ceiling ceiling>
+inline __m128i groupBelowThree(__m128i group)
+{
+    if (ceiling == Ceiling::U0800)
+        return _mm_add_epi16(below80(group), _mm_set1_epi16(-1));
+    if (ceiling == Ceiling::U8000)
+        return _mm_add_epi16(below80(group), below800(group));
+    return _mm_add_epi16(_mm_add_epi16(below80(group), below800(group)), surrogateLanes(group));
+}
+
+template<Ceiling ceiling>
+inline __m128i blockBelowThree(const char16_t *units)
+{
+    __m128i lanes = _mm_setzero_si128();
+    for (int at = 0; at < blockUnits; at += groupUnits)
+        lanes = _mm_add_epi16(lanes, groupBelowThree<ceiling>(loadGroup(units + at)));
+    return widened(lanes);
+}
+
+// Each block is told by the OR of its units: ASCII is counted whole, and
+// the others a group at a time, in 16-bit lanes with only the tests that
+// the block's largest bits call for. The lanes are added up in 32-bit ones
+// after each block, and into the total after at most 2^16 blocks, before
+// those could overflow.
+inline Utf8Measure measureUtf8(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qint64 below = 0; // bytes below three a unit
+    bool surrogate = false;
+    qsizetype i = 0;
+    while (size - i >= blockUnits) {
+        const qsizetype blocks = qMin((size - i) / blockUnits, qsizetype(1) << 16);
+        const qsizetype end = i + blocks * blockUnits;
+        qint64 asciiBlocks = 0;
+        __m128i sum = _mm_setzero_si128();
+        __m128i any = _mm_setzero_si128(); // of the blocks that may hold surrogates
+        for (; i < end; i += blockUnits) {
+            const __m128i bits = blockOr(units + i);
+            if (!anyBits(bits, short(0xFF80)))
+                ++asciiBlocks;
+            else if (!anyBits(bits, short(0xF800)))
+                sum = _mm_add_epi32(sum, blockBelowThree<Ceiling::U0800>(units + i));
+            else if (!anyBits(bits, short(0x8000)))
+                sum = _mm_add_epi32(sum, blockBelowThree<Ceiling::U8000>(units + i));
+            else {
+                __m128i lanes = _mm_setzero_si128();
+                for (int at = 0; at < blockUnits; at += groupUnits) {
+                    const __m128i group = loadGroup(units + i + at);
+                    any = _mm_or_si128(any, surrogateLanes(group));
+                    lanes = _mm_add_epi16(lanes, groupBelowThree<Ceiling::None>(group));
+                }
+                sum = _mm_add_epi32(sum, widened(lanes));
+            }
+        }
+        below += sumOf(sum) - 2 * blockUnits * asciiBlocks;
+        surrogate = surrogate || _mm_movemask_epi8(any) != 0;
+    }
+    __m128i lanes = _mm_setzero_si128();
+    __m128i any = _mm_setzero_si128();
+    for (; size - i >= groupUnits; i += groupUnits) {
+        const __m128i group = loadGroup(units + i);
+        any = _mm_or_si128(any, surrogateLanes(group));
+        lanes = _mm_add_epi16(lanes, groupBelowThree<Ceiling::None>(group));
+    }
+    below += sumOf(widened(lanes));
+    surrogate = surrogate || _mm_movemask_epi8(any) != 0;
+    for (; i < size; ++i) {
+        const char16_t unit = units[i];
+        const bool isSurrogate = (unit & 0xF800) == 0xD800;
+        below -= int(unit < 0x80) + int(unit < 0x800) + int(isSurrogate);
+        surrogate = surrogate || isSurrogate;
+    }
+    return { quint64(3 * qint64(size) + below), surrogate };
+}
+#else
+inline bool groupHasSurrogate(const char16_t *units)
+{
+    char16_t found = 0;
+    for (int at = 0; at < groupUnits; ++at)
+        found |= char16_t((units[at] & 0xF800) == 0xD800);
+    return found != 0;
+}
+
+inline Utf8Measure measureUtf8(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    quint64 bytes = 0;
+    bool surrogate = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        const bool isSurrogate = (unit & 0xF800) == 0xD800;
+        bytes += 3 - unsigned(unit < 0x80) - unsigned(unit < 0x800) - unsigned(isSurrogate);
+        surrogate = surrogate || isSurrogate;
+    }
+    return { bytes, surrogate };
+}
+#endif
+
+#if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
+// Whether every unit of text is below U+0080.
+inline bool isAscii(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; size - i >= blockUnits; i += blockUnits) {
+        if (anyBits(blockOr(units + i), short(0xFF80)))
+            return false;
+    }
+    __m128i any = _mm_setzero_si128();
+    for (; size - i >= groupUnits; i += groupUnits)
+        any = _mm_or_si128(any, loadGroup(units + i));
+    char16_t rest = 0;
+    for (; i < size; ++i)
+        rest |= units[i];
+    return !anyBits(any, short(0xFF80)) && rest < 0x80;
+}
+
+// Writes ASCII text as its UTF-8, which is the low byte of each unit.
+inline void narrowAscii(QStringView text, char *out)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; size - i >= 2 * groupUnits; i += 2 * groupUnits) {
+        const __m128i bytes = _mm_packus_epi16(loadGroup(units + i), loadGroup(units + i + groupUnits));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), bytes);
+    }
+    for (; i < size; ++i)
+        out[i] = char(units[i]);
+}
+#else
+inline bool isAscii(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    char16_t any = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        any |= units[i];
+    return any < 0x80;
+}
+
+inline void narrowAscii(QStringView text, char *out)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = char(units[i]);
+}
+#endif
+
+// Whether units[at] is an unpaired surrogate: a high one that no low one
+// follows, or a low one that no high one precedes.
+inline bool isLoneAt(const char16_t *units, qsizetype size, qsizetype at)
+{
+    const char16_t unit = units[at];
+    if (isHighSurrogate(unit))
+        return at + 1 == size || !isLowSurrogate(units[at + 1]);
+    if (isLowSurrogate(unit))
+        return at == 0 || !isHighSurrogate(units[at - 1]);
+    return false;
+}
+
+#if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
+// All ones in the lanes of the group at units that hold an unpaired
+// surrogate. units[-1] and units[8] are read too.
+inline __m128i loneLanes(const char16_t *units)
+{
+    const __m128i halves = _mm_set1_epi16(short(0xFC00));
+    const __m128i highBits = _mm_set1_epi16(short(0xD800));
+    const __m128i lowBits = _mm_set1_epi16(short(0xDC00));
+    const __m128i group = _mm_and_si128(loadGroup(units), halves);
+    const __m128i high = _mm_cmpeq_epi16(group, highBits);
+    const __m128i low = _mm_cmpeq_epi16(group, lowBits);
+    const __m128i nextIsLow = _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units + 1), halves), lowBits);
+    const __m128i previousIsHigh =
+            _mm_cmpeq_epi16(_mm_and_si128(loadGroup(units - 1), halves), highBits);
+    return _mm_or_si128(_mm_andnot_si128(nextIsLow, high), _mm_andnot_si128(previousIsHigh, low));
+}
+
+inline int loneInGroup(const char16_t *units)
+{
+    // A lane is two bits of the mask: count the low one of each.
+    unsigned bits = unsigned(_mm_movemask_epi8(loneLanes(units))) & 0x5555u;
+    bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+    bits = (bits & 0x0F0Fu) + ((bits >> 4) & 0x0F0Fu);
+    return int((bits & 0x00FFu) + (bits >> 8));
+}
+
+// The group at units, each unpaired surrogate as '?', stored at out.
+inline void copyGroupReplacing(const char16_t *units, char16_t *out)
+{
+    const __m128i group = loadGroup(units);
+    __m128i copy = group;
+    if (_mm_movemask_epi8(surrogateLanes(group)) != 0) {
+        const __m128i lone = loneLanes(units);
+        copy = _mm_or_si128(_mm_andnot_si128(lone, group),
+                            _mm_and_si128(lone, _mm_set1_epi16(short(u'?'))));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), copy);
+}
+#else
+inline int loneInGroup(const char16_t *units)
+{
+    int lone = 0;
+    for (int at = 0; at < groupUnits; ++at) {
+        const char16_t unit = units[at];
+        lone += int((isHighSurrogate(unit) && !isLowSurrogate(units[at + 1]))
+                    || (isLowSurrogate(unit) && !isHighSurrogate(units[at - 1])));
+    }
+    return lone;
+}
+
+inline void copyGroupReplacing(const char16_t *units, char16_t *out)
+{
+    char16_t copy[groupUnits];
+    for (int at = 0; at < groupUnits; ++at) {
+        const char16_t unit = units[at];
+        const bool lone = (isHighSurrogate(unit) && !isLowSurrogate(units[at + 1]))
+                || (isLowSurrogate(unit) && !isHighSurrogate(units[at - 1]));
+        copy[at] = lone ? u'?' : unit;
+    }
+    std::memcpy(out, copy, sizeof copy);
+}
+#endif
+
+// The number of unpaired surrogates in text, a group at a time where the
+// units on either side of it are in the text; groups without a surrogate
+// are passed over.
+inline qint64 countLoneSurrogates(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qint64 lone = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        if (size - i >= groupUnits && !groupHasSurrogate(units + i)) {
+            i += groupUnits;
+        } else if (i > 0 && size - i > groupUnits) {
+            lone += loneInGroup(units + i);
+            i += groupUnits;
+        } else {
+            lone += qint64(isLoneAt(units, size, i));
+            ++i;
+        }
+    }
+    return lone;
+}
+
+// Copies units of text from `from` on into `out`, which has room for `room`
+// units, each unpaired surrogate as '?', and moves `from` past them. The
+// copy never ends on a high surrogate that a low one follows: the two go
+// into the same copy. Returns the number of units written. `out` may be
+// the text's own storage at `from`: a unit is read again only after it
+// was written where it was unpaired, and '?' pairs with nothing, as the
+// unpaired surrogate did not.
+inline qsizetype copyReplacingLoneSurrogates(QStringView text, qsizetype &from, char16_t *out,
+                                             qsizetype room)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    qsizetype written = 0;
+    while (i < size && written < room) {
+        if (size - i >= groupUnits && room - written >= groupUnits
+            && (!groupHasSurrogate(units + i) || (i > 0 && size - i > groupUnits))) {
+            copyGroupReplacing(units + i, out + written);
+            i += groupUnits;
+            written += groupUnits;
+        } else {
+            out[written++] = isLoneAt(units, size, i) ? u'?' : units[i];
+            ++i;
+        }
+    }
+    if (i < size && written > 0 && isHighSurrogate(units[i - 1]) && isLowSurrogate(units[i])) {
+        --i;
+        --written;
+    }
+    from = i;
+    return written;
 }
 
 } // namespace

@@ -11,5 +11,7 @@
 // The portable loops of the library's surrogate scan.
 bool portableHasLoneSurrogate(QStringView text);
 QString portableWithLoneSurrogatesReplaced(QStringView text);
+quint64 portableUtf8Length(QStringView text);
+QString portableCopiedInParts(QStringView text, int room);
 
 #endif

@@ -8,7 +8,8 @@
 // conversion can't get what it needs there. Which allocation fails depends
 // on that size: Qt Core's (the joined text, the UTF-8 buffer, a piece's
 // buffer), the C++ runtime's (operator new of the std::string), or none, the
-// library refusing a result longer than a std::string holds. Each must reach
+// library refusing a result longer than a std::string holds. The Qt 6
+// library allocates the result alone, so there it is the result or none. Each must reach
 // the caller as std::bad_alloc. The allocation hook tells which allocations
 // succeeded: the largest block had before the failure, and whether one
 // really failed, show that the case failed where it meant to.
@@ -306,6 +307,19 @@ private Q_SLOTS:
         // Joined, past what Qt converts in one go: the library's pieces.
         const qint64 twoHundredMillion = 200000000;
 
+#if QT_VERSION_MAJOR >= 6
+        // The Qt 6 library's one allocation is the result, at its length: 8
+        // MiB for a text of 8 Mi units, and for two elements of 4 Mi units;
+        // 800 MB for four elements of 200 million units, one text of 400 MB
+        // shared. Nothing else it allocates comes near a MiB.
+        QTest::newRow("text, the result") << a << eightMi << 0 << 4 << 0 << 1 << true << true << 64;
+        QTest::newRow("list, the result") << a << fourMi << 2 << 4 << 0 << 1 << true << true << 64;
+        QTest::newRow("long list, the result")
+                << a << twoHundredMillion << 4 << 64 << 0 << 1 << true << true << 1300;
+        // 2.4 GB of UTF-8: more than a 32-bit std::string holds.
+        QTest::newRow("long list, refused by the library")
+                << euro << twoHundredMillion << 4 << 64 << 0 << 1 << false << false << 500;
+#else
         // A text of 8 Mi units: Qt's UTF-8 buffer is 24 MiB, the result 8 MiB.
         QTest::newRow("text, Qt Core's buffer")
                 << a << eightMi << 0 << 16 << 0 << 1 << true << true << 64;
@@ -326,6 +340,7 @@ private Q_SLOTS:
         // 2.4 GB of UTF-8: more than a 32-bit std::string holds.
         QTest::newRow("long list, refused by the library")
                 << euro << twoHundredMillion << 4 << 64 << 3 << 4 << false << false << 500;
+#endif
     }
 
     void conversion()

@@ -183,14 +183,16 @@ quint64 oneGoConversion(qint64 units, quint64 resultBytes)
 // libstdc++, where a text of 358 million units of U+20AC passes it.
 const quint64 maxStringBytes = quint64(std::string().max_size());
 
-// Whether the library hands a text, or a list's joined text, of `units` to
-// Qt in one go rather than in pieces (which hold a few MiB besides the
-// result): within Qt's one-go limit, and where three bytes a unit fit in a
-// std::string. Where Qt has no one-go limit, at any length.
+#if QT_VERSION_MAJOR < 6
+// Whether the Qt 5 library hands a text, or a list's joined text, of
+// `units` to Qt in one go rather than in pieces (which hold a few MiB
+// besides the result): within Qt's one-go limit, and where three bytes a
+// unit fit in a std::string. Where Qt has no one-go limit, at any length.
 bool libraryConvertsInOneGo(qint64 units)
 {
     return !qtHasOneGoLimit || (units <= qtLimit && 3 * quint64(units) <= maxStringBytes);
 }
+#endif
 
 // The library's pieces, Qt Test, the comparisons' blocks and the allocator's
 // own bookkeeping, generously.
@@ -198,28 +200,40 @@ const quint64 workingRoom = quint64(64) << 20;
 
 // Ill-formed text may be converted from a copy that has '?' in place of
 // each unpaired surrogate.
+// The Qt 6 library holds the result alone, whatever the text.
 quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts, bool wellFormed)
 {
     const quint64 qt = qtConverts ? oneGoConversion(units, resultBytes) : 0;
+#if QT_VERSION_MAJOR >= 6
+    Q_UNUSED(wellFormed);
+    const quint64 library = resultBytes;
+#else
     const quint64 library =
             (libraryConvertsInOneGo(units) ? oneGoConversion(units, resultBytes) : resultBytes)
             + (wellFormed ? 0 : textStorage(units));
+#endif
     return textStorage(units) + qMax(qt, library) + workingRoom;
 }
 
 // The elements share one text; in one go the library joins them first.
 quint64 listNeed(qint64 elementUnits, qint64 joinedUnits, quint64 resultBytes)
 {
+#if QT_VERSION_MAJOR >= 6
+    Q_UNUSED(joinedUnits);
+    const quint64 library = resultBytes;
+#else
     const quint64 library = libraryConvertsInOneGo(joinedUnits)
             ? textStorage(joinedUnits) + oneGoConversion(joinedUnits, resultBytes)
             : resultBytes;
+#endif
     return textStorage(elementUnits) + library + workingRoom;
 }
 
 #ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
-// The heap allocations a call makes: where Qt converts a text in one go, the
-// library converts it in one go too, with just the allocations of Qt's own
-// conversion. Pieces would take more.
+// The heap allocations a call makes. The Qt 6 library makes one, the
+// result, for every text and list. The Qt 5 library converts a text that Qt
+// converts in one go in one go too, with just the allocations of Qt's own
+// conversion; pieces would take more.
 class AllocationCount final : public AllocationHook::Observer
 {
 public:
@@ -363,12 +377,20 @@ private Q_SLOTS:
         if (!converted)
             return; // exhausted a 32-bit address space
         QVERIFY2(consistsOf(result, expected, where), where.constData());
+#if QT_VERSION_MAJOR >= 6
+        Q_UNUSED(qtAllocations);
+        if (allocations >= 0)
+            QVERIFY2(allocations == 1,
+                     qPrintable(QStringLiteral("the library takes %1 allocations, not one")
+                                        .arg(allocations)));
+#else
         if (qtAllocations >= 0 && libraryConvertsInOneGo(units))
             QVERIFY2(allocations == qtAllocations,
                      qPrintable(QStringLiteral("Qt converts the text in one go with %1 "
                                                "allocations, the library takes %2")
                                         .arg(qtAllocations)
                                         .arg(allocations)));
+#endif
     }
 
     void list_data()
@@ -413,8 +435,18 @@ private Q_SLOTS:
             values.insert(1, QString());
 
         std::string result;
-        if (!convert(values, result))
+        bool converted = false;
+        const long allocations = allocationsOf([&] { converted = convert(values, result); });
+        if (!converted)
             return; // exhausted a 32-bit address space
+#if QT_VERSION_MAJOR >= 6
+        if (allocations >= 0)
+            QVERIFY2(allocations == 1,
+                     qPrintable(QStringLiteral("the library takes %1 allocations, not one")
+                                        .arg(allocations)));
+#else
+        Q_UNUSED(allocations);
+#endif
 
         std::vector<Run> runs;
         for (int i = 0; i < values.size(); ++i) {

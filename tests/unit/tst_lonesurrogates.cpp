@@ -4,9 +4,13 @@
 
 // The library's search for unpaired surrogates and their replacement by '?',
 // tested directly: where Qt's own encoder writes '?' as well (Qt 5, Qt 6 up
-// to 6.8) a fault in them would not show in the library's results. Both
-// ways of scanning are checked against the independent encoder: this
-// build's (SSE2 on x86-64) and the portable loops.
+// to 6.8) a fault in them would not show in the library's results; nor
+// would a wrong measured length, which makes the Qt 6 library convert the
+// plain way. Both ways of scanning are checked against the independent
+// encoder: this build's (SSE2 on x86-64) and the portable loops. So is the
+// copy with '?' for each unpaired surrogate that the Qt 6 library makes in
+// parts, here of 5 and of 12 units ('|' marks where a part ends): a part
+// must not end on a high surrogate that a low one follows.
 
 #include "lonesurrogates.h"
 #include "lonesurrogates_portable.h"
@@ -23,16 +27,55 @@ struct Scan
     const char *name;
     bool (*hasLoneSurrogate)(QStringView);
     QString (*withLoneSurrogatesReplaced)(QStringView);
+    quint64 (*utf8Length)(QStringView);
+    QString (*copiedInParts)(QStringView, int);
 };
+
+QString copiedInParts(QStringView text, int room)
+{
+    QString copy;
+    qsizetype from = 0;
+    char16_t part[64];
+    while (from < text.size()) {
+        const qsizetype written =
+                Kestrio::Lanyard::details::copyReplacingLoneSurrogates(text, from, part, room);
+        copy += QStringView(part, written);
+        copy += QLatin1Char('|');
+    }
+    return copy;
+}
 
 const Scan scans[] = {
     { "this build's",
       [](QStringView text) { return Kestrio::Lanyard::details::hasLoneSurrogate(text); },
       [](QStringView text) {
           return Kestrio::Lanyard::details::withLoneSurrogatesReplaced(text);
-      } },
-    { "portable", portableHasLoneSurrogate, portableWithLoneSurrogatesReplaced },
+      },
+      [](QStringView text) {
+          using namespace Kestrio::Lanyard::details;
+          return measureUtf8(text).bytes - quint64(countLoneSurrogates(text));
+      },
+      copiedInParts },
+    { "portable", portableHasLoneSurrogate, portableWithLoneSurrogatesReplaced,
+      portableUtf8Length, portableCopiedInParts },
 };
+
+// Whether `parts` is `text`'s units with '?' for each unpaired surrogate,
+// in parts separated by '|' (which text never holds) that end on no
+// high surrogate followed by a low one.
+bool isReplacedInParts(const QString &parts, const QString &text)
+{
+    QString joined;
+    for (const QString &part : parts.split(QLatin1Char('|'))) {
+        if (!part.isEmpty() && part.back().isHighSurrogate()
+            && joined.size() + part.size() < text.size()
+            && text.at(joined.size() + part.size()).isLowSurrogate())
+            return false;
+        joined += part;
+    }
+    return joined.size() == text.size() && Utf8Reference::isWellFormed(joined)
+            && Utf8Reference::encode(joined) == Utf8Reference::encode(text);
+}
 
 // What is wrong with the scan of `text`, or an empty string. The replaced
 // text must keep every unit but the unpaired surrogates, which become '?':
@@ -49,6 +92,17 @@ QString faultIn(const Scan &scan, const QString &text)
         if (replaced.size() != text.size() || !Utf8Reference::isWellFormed(replaced)
             || Utf8Reference::encode(replaced) != Utf8Reference::encode(text))
             return QStringLiteral("replaces wrongly");
+    }
+    const quint64 length = scan.utf8Length(text);
+    if (length != Utf8Reference::encode(text).size())
+        return QStringLiteral("measures %1 bytes, not %2")
+                .arg(length)
+                .arg(Utf8Reference::encode(text).size());
+    for (const int room : { 5, 12 }) {
+        if (!isReplacedInParts(scan.copiedInParts(text, room), text))
+            return QStringLiteral("copies wrongly in parts of %1: %2")
+                    .arg(room)
+                    .arg(scan.copiedInParts(text, room));
     }
     return QString();
 }

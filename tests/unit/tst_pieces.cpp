@@ -1,0 +1,271 @@
+// SPDX-FileCopyrightText: 2026 The LanyardArgs authors
+//
+// SPDX-License-Identifier: MIT
+
+// The edges that the Qt 6 conversion makes: text goes to Qt's encoder in
+// pieces, the elements of a list are gathered into pieces with their
+// separators, unpaired surrogates are replaced while a piece is gathered,
+// and the last pieces are written beside the result and copied in. A pair,
+// a lone half or a reversed pair is put at every place around a piece's
+// edge, in texts and lists, and the result is checked against the
+// independent encoder; so is the capacity of results that start wide and
+// turn narrow, or the other way round.
+//
+// Built three times: tst_pieces calls the library, whose pieces are 2048
+// units; tst_pieces_small and tst_pieces_small_cxx17 have the library's
+// source built in with pieces of 32 units (LANYARDARGS_TEST_PIECE_UNITS), at
+// the library's C++ standard and at C++17, without
+// std::string::resize_and_overwrite(). Those two also check that no result
+// was made the plain way, which gives the same bytes and would otherwise
+// hide a conversion that went wrong.
+
+#include "utf8reference.h"
+
+#include <LanyardArgs.h>
+
+#include <QtTest/QtTest>
+
+#include <string>
+
+using Kestrio::Lanyard::details::ArgToString;
+
+#ifdef LANYARDARGS_TEST_PIECE_UNITS
+// Counted by the library's source built into this test.
+extern long lanyardargsTestPlainConversions;
+#endif
+
+namespace {
+
+#ifdef LANYARDARGS_TEST_PIECE_UNITS
+constexpr int pieceUnits = LANYARDARGS_TEST_PIECE_UNITS;
+#else
+constexpr int pieceUnits = 2048;
+#endif
+
+// What stands at the place: its units.
+QString special(const QString &name)
+{
+    if (name == QLatin1String("lone high"))
+        return QString(QChar(0xD83D));
+    if (name == QLatin1String("lone low"))
+        return QString(QChar(0xDE00));
+    if (name == QLatin1String("pair"))
+        return QStringLiteral("\U0001F600");
+    if (name == QLatin1String("reversed pair"))
+        return QString(QChar(0xDE00)) + QChar(0xD83D);
+    if (name == QLatin1String("two lone highs"))
+        return QString(QChar(0xD800)) + QChar(0xDBFF);
+    return QString(QChar(0x20AC)); // "euro", three bytes, no surrogate
+}
+
+const char *const specials[] = { "lone high", "lone low",      "pair",
+                                 "reversed pair", "two lone highs", "euro" };
+
+// Backgrounds of each UTF-8 length; the astral one is pairs, so that a
+// special can also break a pair of it.
+QString background(const QString &name, int units)
+{
+    if (name == QLatin1String("astral")) {
+        QString text;
+        while (text.size() < units)
+            text += QStringLiteral("\U0001F600");
+        text.truncate(units);
+        return text;
+    }
+    const char16_t unit = name == QLatin1String("ascii") ? u'a'
+            : name == QLatin1String("latin1")            ? char16_t(0x00E9)
+                                                         : char16_t(0x4E00);
+    return QString(units, QChar(unit));
+}
+
+const char *const backgrounds[] = { "ascii", "latin1", "cjk", "astral" };
+
+QString hexOf(const std::string &bytes)
+{
+    return QString::fromLatin1(QByteArray(bytes.data(), int(bytes.size())).toHex(' '));
+}
+
+// Where the results differ first, as bytes.
+QByteArray difference(const std::string &got, const std::string &want)
+{
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    const auto around = [at](const std::string &bytes) {
+        const std::size_t from = at < 8 ? 0 : at - 8;
+        return hexOf(bytes.substr(from, 24));
+    };
+    return QStringLiteral("%1 bytes, %2 expected; first difference at byte %3: %4 | expected %5")
+            .arg(got.size())
+            .arg(want.size())
+            .arg(at)
+            .arg(around(got), around(want))
+            .toUtf8();
+}
+
+#define COMPARE_BYTES(got, want) \
+    do { \
+        const std::string got_ = (got); \
+        const std::string want_ = (want); \
+        QVERIFY2(got_ == want_, difference(got_, want_).constData()); \
+    } while (false)
+
+} // namespace
+
+class TestPieces : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanupTestCase();
+    void atEdge_data();
+    void atEdge();
+    void listAtEdge_data();
+    void listAtEdge();
+    void capacity_data();
+    void capacity();
+};
+
+void TestPieces::cleanupTestCase()
+{
+#ifdef LANYARDARGS_TEST_PIECE_UNITS
+    QCOMPARE(lanyardargsTestPlainConversions, 0L);
+#endif
+}
+
+void TestPieces::atEdge_data()
+{
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("special");
+    QTest::addColumn<int>("size");
+
+    // Texts of one piece and a little more, and of a few pieces, the last
+    // of which go beside the result.
+    for (const char *name : backgrounds) {
+        for (const char *what : specials) {
+            for (const int size : { pieceUnits + 1, 4 * pieceUnits + 3 }) {
+                QTest::addRow("%s, %s, %d units", name, what, size)
+                        << QString::fromLatin1(name) << QString::fromLatin1(what) << size;
+            }
+        }
+    }
+}
+
+void TestPieces::atEdge()
+{
+    // The special at each place within three units of a piece's edge, and
+    // at the text's start and end.
+    QFETCH(QString, background);
+    QFETCH(QString, special);
+    QFETCH(int, size);
+
+    const QString plain = ::background(background, size);
+    const QString inserted = ::special(special);
+    COMPARE_BYTES(ArgToString(plain), Utf8Reference::encode(plain));
+    QList<int> places{ 0, size - int(inserted.size()) };
+    for (int edge = pieceUnits; edge < size; edge += pieceUnits) {
+        for (int at = edge - 3; at <= edge + 2; ++at)
+            places << at;
+    }
+    for (const int at : places) {
+        if (at < 0 || at + inserted.size() > size)
+            continue;
+        const QString text = plain.left(at) + inserted + plain.mid(at + inserted.size());
+        QVERIFY2(text.size() == size, "the text is built wrongly");
+        const QByteArray where = QByteArray("at unit ") + QByteArray::number(at);
+        const std::string want = Utf8Reference::encode(text);
+        const std::string got = ArgToString(text);
+        QVERIFY2(got == want, (where + ": " + difference(got, want)).constData());
+    }
+}
+
+void TestPieces::listAtEdge_data()
+{
+    QTest::addColumn<QString>("special");
+    QTest::addColumn<int>("elementUnits");
+
+    // Elements of a few units, gathered several to a piece; of about a
+    // piece; and longer than a piece, which go to the encoder by themselves.
+    for (const char *what : specials) {
+        for (const int units : { 3, 7, pieceUnits - 1, pieceUnits, pieceUnits + 1 }) {
+            QTest::addRow("%s, elements of %d units", what, units)
+                    << QString::fromLatin1(what) << units;
+        }
+    }
+}
+
+void TestPieces::listAtEdge()
+{
+    // A list long enough for three pieces; the special at the start and end
+    // of one element in turn, moving across a piece's edge.
+    QFETCH(QString, special);
+    QFETCH(int, elementUnits);
+
+    const QString inserted = ::special(special);
+    const int elements = 3 * pieceUnits / (elementUnits + 1) + 2;
+    const QStringList plain(QVector<QString>(elements, background(QStringLiteral("cjk"),
+                                                                   elementUnits)).toList());
+    COMPARE_BYTES(ArgToString(plain), Utf8Reference::join(plain));
+    for (int element = 0; element < elements; ++element) {
+        for (const bool atEnd : { false, true }) {
+            QStringList list = plain;
+            QString &value = list[element];
+            if (atEnd)
+                value = value.left(value.size() - inserted.size()) + inserted;
+            else
+                value = inserted + value.mid(inserted.size());
+            value.truncate(qMax(int(value.size()), elementUnits));
+            const std::string want = Utf8Reference::join(list);
+            const std::string got = ArgToString(list);
+            QVERIFY2(got == want,
+                     (QByteArray("element ") + QByteArray::number(element)
+                      + (atEnd ? " ends with it: " : " starts with it: ") + difference(got, want))
+                             .constData());
+        }
+    }
+    // The special as whole elements, with empty ones beside them.
+    const QStringList alone{ inserted, QString(), inserted, inserted + inserted, QString() };
+    COMPARE_BYTES(ArgToString(alone), Utf8Reference::join(alone));
+}
+
+void TestPieces::capacity_data()
+{
+    QTest::addColumn<QString>("text");
+
+    const auto of = [](const char *name, int units) {
+        return background(QString::fromLatin1(name), units);
+    };
+    // A conversion that sized its result from the first units it met would
+    // give the first of these three times their length.
+    QTest::newRow("CJK, then ASCII") << of("cjk", pieceUnits) + of("ascii", 20 * pieceUnits);
+    QTest::newRow("astral, then ASCII") << of("astral", pieceUnits) + of("ascii", 20 * pieceUnits);
+    QTest::newRow("ASCII, then CJK") << of("ascii", pieceUnits) + of("cjk", 20 * pieceUnits);
+    QTest::newRow("lone surrogates, then ASCII")
+            << QString(pieceUnits, QChar(0xDC00)) + of("ascii", 20 * pieceUnits);
+    QTest::newRow("16 bytes") << of("latin1", 8);
+    QTest::newRow("40 bytes") << of("ascii", 40);
+}
+
+void TestPieces::capacity()
+{
+    // The result's one allocation is made at the length it has. The
+    // standard library may round a small block up: within 15 bytes, or to
+    // twice the size of the short-string buffer.
+    QFETCH(QString, text);
+    const std::string result = ArgToString(text);
+    COMPARE_BYTES(result, Utf8Reference::encode(text));
+    QVERIFY2(result.capacity() <= qMax(result.size() + 15, std::size_t(30)),
+             qPrintable(QStringLiteral("a capacity of %1 for %2 bytes")
+                                .arg(result.capacity())
+                                .arg(result.size())));
+    QStringList list{ text, text.left(10) };
+    const std::string joined = ArgToString(list);
+    COMPARE_BYTES(joined, Utf8Reference::join(list));
+    QVERIFY2(joined.capacity() <= qMax(joined.size() + 15, std::size_t(30)),
+             qPrintable(QStringLiteral("a list's result with a capacity of %1 for %2 bytes")
+                                .arg(joined.capacity())
+                                .arg(joined.size())));
+}
+
+QTEST_APPLESS_MAIN(TestPieces)
+#include "tst_pieces.moc"
