@@ -233,8 +233,8 @@ public:
     {
         qsizetype from = 0;
         while (from < text.size()) {
-            const qsizetype written = copyReplacingLoneSurrogates(
-                    text, from, m_stage + m_staged, pieceUnits - m_staged);
+            const qsizetype written = copyReplacingLoneSurrogates(text, from, m_stage + m_staged,
+                                                                  pieceUnits - m_staged);
             m_staged += written;
             // Full, or a pair that does not fit in what is left.
             if (m_staged == pieceUnits || written == 0)
@@ -349,13 +349,14 @@ template<typename Write>
 std::string resultOfLength(quint64 length, Write write)
 {
     std::string result;
-    const std::size_t maxBytes = qMin(result.max_size(),
-                                      (std::size_t(std::numeric_limits<std::ptrdiff_t>::max()) - 1) / 2);
+    const std::size_t maxBytes = qMin(
+            result.max_size(), (std::size_t(std::numeric_limits<std::ptrdiff_t>::max()) - 1) / 2);
     if (length > quint64(maxBytes))
         throw std::bad_alloc();
     const std::size_t size = std::size_t(length);
     bool filled = false;
-#if defined(__cpp_lib_string_resize_and_overwrite) && __cpp_lib_string_resize_and_overwrite >= 202110L
+#if defined(__cpp_lib_string_resize_and_overwrite) \
+        && __cpp_lib_string_resize_and_overwrite >= 202110L
     result.resize_and_overwrite(size, [&](char *out, std::size_t) {
         filled = write(out, size);
         return filled ? size : 0;
@@ -413,8 +414,7 @@ public:
             if (!stage)
                 stage = copy;
             qsizetype from = 0;
-            const qsizetype units =
-                    copyReplacingLoneSurrogates(text, from, stage, text.size());
+            const qsizetype units = copyReplacingLoneSurrogates(text, from, stage, text.size());
             QStringEncoder again(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
             end = again.appendToBuffer(m_spare, QStringView(stage, units));
             if (from != text.size() || again.hasError())

@@ -232,8 +232,8 @@ inline __m128i blockOr(const char16_t *units)
 // Whether a lane of `lanes` has one of the bits of `bits` set.
 inline bool anyBits(__m128i lanes, short bits)
 {
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(lanes, _mm_set1_epi16(bits)),
-                                             _mm_setzero_si128()))
+    return _mm_movemask_epi8(
+                   _mm_cmpeq_epi16(_mm_and_si128(lanes, _mm_set1_epi16(bits)), _mm_setzero_si128()))
             != 0xFFFF;
 }
 
@@ -374,7 +374,8 @@ inline void narrowAscii(QStringView text, char *out)
     const qsizetype size = text.size();
     qsizetype i = 0;
     for (; size - i >= 2 * groupUnits; i += 2 * groupUnits) {
-        const __m128i bytes = _mm_packus_epi16(loadGroup(units + i), loadGroup(units + i + groupUnits));
+        const __m128i bytes =
+                _mm_packus_epi16(loadGroup(units + i), loadGroup(units + i + groupUnits));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), bytes);
     }
     for (; i < size; ++i)

@@ -46,7 +46,8 @@ QString faultIn(const QString &text)
     if (encoder.hasError() == wellFormed)
         return QLatin1String(wellFormed ? "reports an error in well-formed text"
                                         : "reports no error for an unpaired surrogate");
-    if (wellFormed && std::string(buffer.data(), std::size_t(written)) != Utf8Reference::encode(text))
+    if (wellFormed
+        && std::string(buffer.data(), std::size_t(written)) != Utf8Reference::encode(text))
         return QStringLiteral("encodes well-formed text wrongly");
     return QString();
 }

@@ -48,16 +48,14 @@ QString copiedInParts(QStringView text, int room)
 const Scan scans[] = {
     { "this build's",
       [](QStringView text) { return Kestrio::Lanyard::details::hasLoneSurrogate(text); },
-      [](QStringView text) {
-          return Kestrio::Lanyard::details::withLoneSurrogatesReplaced(text);
-      },
+      [](QStringView text) { return Kestrio::Lanyard::details::withLoneSurrogatesReplaced(text); },
       [](QStringView text) {
           using namespace Kestrio::Lanyard::details;
           return measureUtf8(text).bytes - quint64(countLoneSurrogates(text));
       },
       copiedInParts },
-    { "portable", portableHasLoneSurrogate, portableWithLoneSurrogatesReplaced,
-      portableUtf8Length, portableCopiedInParts },
+    { "portable", portableHasLoneSurrogate, portableWithLoneSurrogatesReplaced, portableUtf8Length,
+      portableCopiedInParts },
 };
 
 // Whether `parts` is `text`'s units with '?' for each unpaired surrogate,

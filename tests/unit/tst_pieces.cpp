@@ -58,7 +58,7 @@ QString special(const QString &name)
     return QString(QChar(0x20AC)); // "euro", three bytes, no surrogate
 }
 
-const char *const specials[] = { "lone high", "lone low",      "pair",
+const char *const specials[] = { "lone high",     "lone low",       "pair",
                                  "reversed pair", "two lone highs", "euro" };
 
 // Backgrounds of each UTF-8 length; the astral one is pairs, so that a
@@ -203,8 +203,8 @@ void TestPieces::listAtEdge()
 
     const QString inserted = ::special(special);
     const int elements = 3 * pieceUnits / (elementUnits + 1) + 2;
-    const QStringList plain(QVector<QString>(elements, background(QStringLiteral("cjk"),
-                                                                   elementUnits)).toList());
+    const QStringList plain(
+            QVector<QString>(elements, background(QStringLiteral("cjk"), elementUnits)).toList());
     COMPARE_BYTES(ArgToString(plain), Utf8Reference::join(plain));
     for (int element = 0; element < elements; ++element) {
         for (const bool atEnd : { false, true }) {
