@@ -25,6 +25,16 @@ namespace details {
 
 namespace {
 
+// The length of the joined text, counted without the overflow of Qt's
+// join, which adds the lengths in its own size type.
+qint64 joinedUnits(const QStringList &values)
+{
+    qint64 units = values.isEmpty() ? 0 : values.size() - 1;
+    for (const QString &value : values)
+        units += value.size();
+    return units;
+}
+
 #if QT_VERSION_MAJOR < 6
 // Qt's sizes: int in Qt 5, qsizetype in Qt 6.
 using QtSize = decltype(QByteArray().size());
@@ -135,16 +145,6 @@ std::string longTextToStdString(QStringView text)
     std::string result = reservedResult(utf8Length(text));
     appendUtf8(result, text);
     return result;
-}
-
-// The length of the joined text, counted without the overflow of Qt's
-// join, which adds the lengths in its own size type.
-qint64 joinedUnits(const QStringList &values)
-{
-    qint64 units = values.isEmpty() ? 0 : values.size() - 1;
-    for (const QString &value : values)
-        units += value.size();
-    return units;
 }
 
 // The same bytes as encoding the joined text: the separator is a character
@@ -454,15 +454,6 @@ std::string textToStdString(const QString &text)
     if (result.size() != measured.bytes)
         return withLoneSurrogatesReplaced(text).toStdString();
     return result;
-}
-
-// The length of the joined text, without overflow.
-qint64 joinedUnits(const QStringList &values)
-{
-    qint64 units = values.isEmpty() ? 0 : values.size() - 1;
-    for (const QString &value : values)
-        units += value.size();
-    return units;
 }
 
 // The same bytes as encoding the joined text: the separator is a character
