@@ -53,6 +53,9 @@ ci_stop() {
     done
 }
 trap ci_stop EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 
 # ci_reap: waits for one job to end, and shows it.
 ci_reap() {
