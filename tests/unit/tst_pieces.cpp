@@ -188,8 +188,11 @@ void TestPieces::listAtEdge_data()
     // piece; and longer than a piece, which go to the encoder by themselves.
     for (const char *what : specials) {
         for (const int units : { 3, 7, pieceUnits - 1, pieceUnits, pieceUnits + 1 }) {
-            QTest::addRow("%s, elements of %d units", what, units)
-                    << QString::fromLatin1(what) << units;
+            // Named without addRow()'s format, which GCC 12 at -O3 takes
+            // for a null %s argument (-Wformat-overflow).
+            const QByteArray name =
+                    QByteArray(what) + ", elements of " + QByteArray::number(units) + " units";
+            QTest::newRow(name.constData()) << QString::fromLatin1(what) << units;
         }
     }
 }
