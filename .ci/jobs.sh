@@ -7,6 +7,10 @@
 #
 #   job TITLE COMMAND...   starts COMMAND as soon as fewer than $ci_jobs run,
 #                          its output in build/ci/<n>.log
+#   job_last TITLE COMMAND...
+#                          the same, but its output is shown after every
+#                          other job's, as it is (so that its last lines
+#                          close CI's output)
 #   wait_for_jobs          waits for the rest; fails when any job failed
 #   suite NAME             ./build.sh test NAME, with a DESTDIR of its own
 #                          that no test may install into
@@ -32,6 +36,7 @@ mkdir -p "$ci_logs"
 export LANYARDARGS_LARGE_TEST_LOCK="$ci_logs/large.lock"
 ci_count=0
 ci_failed=()
+ci_last=""
 declare -A ci_title=() ci_log=() ci_start=()
 
 section() { printf '\n===== %s =====\n' "$*"; }
@@ -57,17 +62,32 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 trap 'exit 129' HUP
 
-# ci_reap: waits for one job to end, and shows it.
-ci_reap() {
-    local pid status=0
-    wait -n -p pid "${!ci_title[@]}" || status=$?
-    if [ "$status" -eq 0 ]; then
-        section "${ci_title[$pid]}: passed in $(($(date +%s) - ci_start[$pid])) s"
+# ci_show TITLE LOG STATUS SECONDS [AS-IS]: a job's title line, how it
+# ended, and its output, indented unless AS-IS.
+ci_show() {
+    if [ "$3" -eq 0 ]; then
+        section "$1: passed in $4 s"
     else
-        section "${ci_title[$pid]}: FAILED (exit $status) after $(($(date +%s) - ci_start[$pid])) s"
-        ci_failed+=("${ci_title[$pid]}")
+        section "$1: FAILED (exit $3) after $4 s"
+        ci_failed+=("$1")
     fi
-    sed 's/^/    /' "${ci_log[$pid]}"
+    if [ -n "${5:-}" ]; then
+        cat "$2"
+    else
+        sed 's/^/    /' "$2"
+    fi
+}
+
+# ci_reap: waits for one job to end, and shows it (the last one later).
+ci_reap() {
+    local pid status=0 seconds
+    wait -n -p pid "${!ci_title[@]}" || status=$?
+    seconds=$(($(date +%s) - ci_start[$pid]))
+    if [ "$pid" = "$ci_last" ]; then
+        ci_last=("${ci_title[$pid]}" "${ci_log[$pid]}" "$status" "$seconds" as-is)
+    else
+        ci_show "${ci_title[$pid]}" "${ci_log[$pid]}" "$status" "$seconds"
+    fi
     unset "ci_title[$pid]" "ci_log[$pid]" "ci_start[$pid]"
 }
 
@@ -88,10 +108,18 @@ job() {
     ci_start[$!]=$(date +%s)
 }
 
+job_last() {
+    job "$@"
+    ci_last=$!
+}
+
 wait_for_jobs() {
     while [ "${#ci_title[@]}" -gt 0 ]; do
         ci_reap
     done
+    if [ ${#ci_last[@]} -gt 1 ]; then
+        ci_show "${ci_last[@]}"
+    fi
     if [ ${#ci_failed[@]} -gt 0 ]; then
         echo "CI: failed:" >&2
         printf '  %s\n' "${ci_failed[@]}" >&2
