@@ -51,7 +51,6 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 . scripts/lib.sh
 
-
 # The end of the help: the presets.
 more_usage() {
     if command -v cmake >/dev/null 2>&1; then
@@ -61,7 +60,7 @@ more_usage() {
     fi
 }
 
-# presets QUERY [KIND]: see scripts/presets.cmake.
+# presets QUERY [PRESET]: see scripts/presets.cmake.
 presets() {
     cmake -P "$root/scripts/presets.cmake" "$@"
 }
