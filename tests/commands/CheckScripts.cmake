@@ -49,16 +49,26 @@ function(expect code regex)
     endif()
 endfunction()
 
+# refusing_stand_ins(<dir> [<executable>...]): stand-ins for apt-get and
+# sudo in <dir> that fail, saying they were run, so that a script under test
+# never installs anything; <dir> first on PATH. The executables already
+# written there (a dpkg-query stand-in) are made executable too.
+function(refusing_stand_ins dir)
+    foreach(tool apt-get sudo)
+        file(WRITE "${dir}/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
+    endforeach()
+    foreach(tool apt-get sudo ${ARGN})
+        file(CHMOD "${dir}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set(ENV{PATH} "${dir}:$ENV{PATH}")
+endfunction()
+
 set(build "${SOURCE}/build.sh")
 if(CHECK STREQUAL "build_sh_words")
     # A word that is refused reaches no apt: build.sh checks the presets after
     # its own tools are found installed.
     file(REMOVE_RECURSE "${WORK}")
-    foreach(tool apt-get sudo)
-        file(WRITE "${WORK}/bin/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
-        file(CHMOD "${WORK}/bin/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    endforeach()
-    set(ENV{PATH} "${WORK}/bin:$ENV{PATH}")
+    refusing_stand_ins("${WORK}/bin")
     foreach(words "frob" "test;bogus" "test;default;extra" "abi-baseline;bogus" "abi-baseline;clang"
             "bench;--quik" "bench;--quick;extra" "debian;sid" "debian;--nochek" "debian;trixie;--nocheck;forky"
             "lint;extra" "chroot" "chroot;sid" "chroot;forky" "chroot;forky;example" "chroot;forky;chroot"
@@ -137,11 +147,7 @@ elseif(CHECK STREQUAL "build_deps")
         return()
     endif()
     file(REMOVE_RECURSE "${WORK}")
-    foreach(tool apt-get sudo)
-        file(WRITE "${WORK}/bin/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
-        file(CHMOD "${WORK}/bin/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    endforeach()
-    set(ENV{PATH} "${WORK}/bin:$ENV{PATH}")
+    refusing_stand_ins("${WORK}/bin")
     # Both flavours' Qt always; the ABI, symbol and pkg-config tools only for
     # the test suite.
     foreach(case "all|" "nocheck|--profiles;nocheck" "nocheck|--profiles=nodoc,nocheck")
@@ -176,11 +182,7 @@ elseif(CHECK STREQUAL "ensure_packages_idle")
         return()
     endif()
     file(REMOVE_RECURSE "${WORK}")
-    foreach(tool apt-get sudo)
-        file(WRITE "${WORK}/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
-        file(CHMOD "${WORK}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    endforeach()
-    set(ENV{PATH} "${WORK}:$ENV{PATH}")
+    refusing_stand_ins("${WORK}")
     expect(0 "^$" "${SOURCE}/scripts/ensure-packages.sh" cmake g++ qtbase5-dev)
 elseif(CHECK STREQUAL "ensure_packages_provided")
     if(NOT EXISTS /usr/bin/dpkg)
@@ -204,13 +206,7 @@ case \"$last\" in
     *) exit 1 ;;
 esac
 ")
-    foreach(tool apt-get sudo)
-        file(WRITE "${bin}/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
-    endforeach()
-    foreach(tool dpkg-query apt-get sudo)
-        file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    endforeach()
-    set(ENV{PATH} "${bin}:$ENV{PATH}")
+    refusing_stand_ins("${bin}" dpkg-query)
     set(ensure "${SOURCE}/scripts/ensure-packages.sh")
     expect(0 "^$" "${ensure}" pkg-config pkgconf-stand-in pkg-config-stand-in)
     set(other amd64)
@@ -289,13 +285,7 @@ case "$name" in
     *) echo "dpkg-query was asked about $name" >&2; exit 1 ;;
 esac
 ]=])
-    foreach(tool apt-get sudo)
-        file(WRITE "${bin}/${tool}" "#!/bin/sh\necho \"${tool} was run: $*\" >&2\nexit 1\n")
-    endforeach()
-    foreach(tool dpkg-query apt-get sudo)
-        file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    endforeach()
-    set(ENV{PATH} "${bin}:$ENV{PATH}")
+    refusing_stand_ins("${bin}" dpkg-query)
     expect(0 "\n  bytes: 61 20 c3 a9 \\(4\\)\n" "${copy}/build.sh" example "a é")
 elseif(CHECK STREQUAL "debian_rules")
     find_program(make NAMES make gmake)
