@@ -18,7 +18,8 @@
 #   ./build.sh abi-baseline [PRESET]
 #                                 after an ABI change made on purpose, rewrite
 #                                 the configuration's baseline in abi/
-#                                 (default, qt6, i386, i386-qt6)
+#                                 (default, qt6, and those of each Linux
+#                                 architecture: i386, arm64, ...)
 #   ./build.sh debian [SUITE] [--nocheck]
 #                                 build the Debian packages for SUITE (bookworm,
 #                                 the default, trixie or forky) with sbuild in
