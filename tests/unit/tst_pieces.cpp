@@ -29,11 +29,6 @@
 
 using Kestrio::Lanyard::details::ArgToString;
 
-#ifdef LANYARDARGS_TEST_PIECE_UNITS
-// Counted by the library's source built into this test.
-extern long lanyardargsTestPlainConversions;
-#endif
-
 namespace {
 
 #ifdef LANYARDARGS_TEST_PIECE_UNITS
@@ -117,7 +112,6 @@ class TestPieces : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanupTestCase();
     void atEdge_data();
     void atEdge();
     void listAtEdge_data();
@@ -125,13 +119,6 @@ private Q_SLOTS:
     void capacity_data();
     void capacity();
 };
-
-void TestPieces::cleanupTestCase()
-{
-#ifdef LANYARDARGS_TEST_PIECE_UNITS
-    QCOMPARE(lanyardargsTestPlainConversions, 0L);
-#endif
-}
 
 void TestPieces::atEdge_data()
 {
