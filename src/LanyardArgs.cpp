@@ -287,12 +287,12 @@ Place narrowOneByte(const Values &values, char *out, std::size_t &bytes)
 // The joined elements, `units` units long, as UTF-8. Text of one byte a
 // unit is narrowed as it is read: up to 2048 units into a buffer on the
 // stack, longer text straight into a result allocated at one byte a unit
-// where the first element starts with 128 units of one byte each (or is
-// shorter and of one byte a unit). Where a unit takes more, the rest is
-// measured and written after the narrowed start: in a result made at its
-// length, the start copied in from the stack, or from the first result,
-// which is a second allocation, for long text that starts with one byte a
-// unit and turns wider. Other text is measured and written.
+// where its first and its last 128 units take one byte each. Where a unit
+// takes more, the rest is measured and written after the narrowed start,
+// in a result made at its length, the start copied in from the stack, or
+// from the first result: a second allocation, for long text that starts
+// and ends with one byte a unit and holds wider units between. Other text
+// is measured and written.
 template<typename Values>
 std::string joinedToStdString(const Values &values, qint64 units)
 {
@@ -311,10 +311,14 @@ std::string joinedToStdString(const Values &values, qint64 units)
             return std::string(start, bytes);
         return withRest(start);
     }
+    const auto oneByte = [](QStringView part) {
+        char probe[probeUnits];
+        return narrowOneByteUnits(part, probe) == part.size();
+    };
     const QStringView first = values.at(0);
-    char probe[probeUnits];
-    const qsizetype probed = qMin(first.size(), probeUnits);
-    if (narrowOneByteUnits(first.first(probed), probe) < probed)
+    const QStringView last = values.at(values.size() - 1);
+    if (!oneByte(first.first(qMin(first.size(), probeUnits)))
+        || !oneByte(last.last(qMin(last.size(), probeUnits))))
         return resultOfLength(utf8LengthFrom(values, stop), [&](char *out) {
             return written(out, writeUtf8From(values, stop, out));
         });
