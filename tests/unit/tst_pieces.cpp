@@ -24,7 +24,9 @@
 
 #include <QtTest/QtTest>
 
-#ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
+// The allocations are the Qt 6 library's own; under Qt 5 they are Qt's.
+#if defined(LANYARDARGS_HAVE_ALLOCATION_HOOK) && QT_VERSION_MAJOR >= 6
+#define LANYARDARGS_COUNT_ALLOCATIONS
 #include "allocation_hook.h"
 #endif
 
@@ -101,7 +103,7 @@ QByteArray difference(const std::string &got, const std::string &want)
             .toUtf8();
 }
 
-#ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
+#ifdef LANYARDARGS_COUNT_ALLOCATIONS
 // The heap allocations of a call.
 class AllocationCount final : public AllocationHook::Observer
 {
@@ -284,7 +286,7 @@ void TestPieces::capacity()
     QFETCH(QString, text);
     QFETCH(int, allocations);
     std::string result;
-#ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
+#ifdef LANYARDARGS_COUNT_ALLOCATIONS
     const long made = allocationsOf([&] { result = ArgToString(text); });
     QVERIFY2(made == allocations,
              qPrintable(QStringLiteral("%1 allocations, not %2").arg(made).arg(allocations)));
@@ -299,7 +301,7 @@ void TestPieces::capacity()
                                 .arg(result.size())));
     QStringList list{ text, text.right(10) };
     std::string joined;
-#ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
+#ifdef LANYARDARGS_COUNT_ALLOCATIONS
     const long listMade = allocationsOf([&] { joined = ArgToString(list); });
     QVERIFY2(listMade == allocations,
              qPrintable(QStringLiteral("a list takes %1 allocations, not %2")
