@@ -9,8 +9,6 @@
 #include <QtCore/QStringView>
 #if QT_VERSION_MAJOR >= 6
 #include "lonesurrogates.h"
-
-#include <QtCore/QStringEncoder>
 #endif
 
 #include <cstddef>
@@ -166,176 +164,25 @@ std::string longListToStdString(const QStringList &values)
 #else
 // Qt 6's UTF-8 encoder has changed what it makes of an unpaired surrogate
 // between releases (6.11 drops it), and a distribution upgrades Qt under an
-// installed library. The library writes the '?' itself, so that the result
-// is the same on every Qt: the encoder only ever sees well-formed text.
+// installed library. The library writes the UTF-8 itself (writeUtf8() in
+// lonesurrogates.h), each unpaired surrogate as '?', the same bytes with
+// every Qt: a pass measures the text's UTF-8 length, the result is
+// allocated at that length, the call's one allocation, and the text is
+// written into it.
 //
-// A conversion measures the text's UTF-8 length first (lonesurrogates.h),
-// allocates the result at that length, its one allocation, and has Qt's
-// encoder write into it piece by piece. Each piece gets the room that the
-// encoder's requiredSpace() asks for: in the result while that much is left,
-// otherwise a buffer on the stack, copied in after checking that it fits.
-// Nothing depends on how many bytes the encoder writes beyond that: a
-// result whose bytes do not come out at the measured length is made again
-// the plain way.
-
-// Text goes to the encoder in pieces of at most this many units.
+// Text of one byte a unit, ASCII with unpaired surrogates at most, is
+// written as it is read, without the measuring pass, and so read from
+// memory once (joinedToStdString() below).
 #ifdef LANYARDARGS_TEST_PIECE_UNITS
-constexpr qsizetype pieceUnits = LANYARDARGS_TEST_PIECE_UNITS;
+constexpr qsizetype stackUnits = LANYARDARGS_TEST_PIECE_UNITS;
+constexpr qsizetype probeUnits = LANYARDARGS_TEST_PIECE_UNITS / 2;
 #else
-constexpr qsizetype pieceUnits = 2048;
-#endif
-// The stack buffer for a piece near the result's end: 3 bytes a unit and
-// some more, for whatever the encoder's requiredSpace() adds.
-constexpr qsizetype spareBytes = 3 * pieceUnits + 64;
-// Parts of a piece shorter than this are not worth a call of the encoder
-// of their own.
-#ifdef LANYARDARGS_TEST_PIECE_UNITS
-constexpr qsizetype minimumPartUnits = 4;
-#else
-constexpr qsizetype minimumPartUnits = 256;
+constexpr qsizetype stackUnits = 2048;
+constexpr qsizetype probeUnits = 128;
 #endif
 
-// Writes UTF-8 into a block of a known length. Well-formed text goes to the
-// encoder straight from its storage; other text, and the elements of a list
-// with their separators, are first copied into a stage of one piece, each
-// unpaired surrogate as '?', so that the encoder sees well-formed pieces.
-// A piece never ends on a high surrogate that a low one follows: the
-// encoder is stateless, and the two halves of a pair go to it together.
-class Utf8Writer
-{
-public:
-    Utf8Writer(char *out, std::size_t size) : m_out(out), m_end(out + size) { }
-    Utf8Writer(const Utf8Writer &) = delete;
-    Utf8Writer &operator=(const Utf8Writer &) = delete;
-
-    // A piece of ASCII is written as its UTF-8 directly: the low byte of
-    // each unit, the same bytes with every Qt, at a fraction of the
-    // encoder's cost. The piece is read from the cache the second time.
-    void writeWellFormed(QStringView text)
-    {
-        flush();
-        while (!text.isEmpty()) {
-            qsizetype units = qMin(text.size(), pieceUnits);
-            if (units < text.size() && isHighSurrogate(text.at(units - 1).unicode()))
-                --units;
-            const QStringView piece = text.first(units);
-            if (m_ok && units <= m_end - m_out && isAscii(piece)) {
-                narrowAscii(piece, m_out);
-                m_out += units;
-            } else {
-                encode(piece);
-            }
-            text = text.sliced(units);
-        }
-    }
-
-    void writeThroughStage(QStringView text)
-    {
-        qsizetype from = 0;
-        while (from < text.size()) {
-            const qsizetype written = copyReplacingLoneSurrogates(text, from, m_stage + m_staged,
-                                                                  pieceUnits - m_staged);
-            m_staged += written;
-            // Full, or a pair that does not fit in what is left.
-            if (m_staged == pieceUnits || written == 0)
-                flush();
-        }
-    }
-
-    void stage(char16_t unit)
-    {
-        if (m_staged == pieceUnits)
-            flush();
-        m_stage[m_staged++] = unit;
-    }
-
-    // Whether the bytes written fill the block exactly, and the encoder
-    // found nothing wrong.
-    bool finish()
-    {
-        flush();
-        return m_ok && m_out == m_end && !m_encoder.hasError();
-    }
-
-private:
-    void flush()
-    {
-        if (m_staged > 0)
-            encode(QStringView(m_stage, m_staged));
-        m_staged = 0;
-    }
-
-    // Near the result's end, where a piece's requiredSpace() no longer
-    // fits, it goes in parts that do, as long as those are not short; the
-    // last ones are written beside the result.
-    void encode(QStringView piece)
-    {
-        if (!m_ok)
-            return;
-        qsizetype room = m_encoder.requiredSpace(piece.size());
-        while (room > m_end - m_out) {
-            qsizetype units = qMin(piece.size(), qsizetype(m_end - m_out) / 3 - 4);
-            if (units < minimumPartUnits)
-                break;
-            if (isHighSurrogate(piece.at(units - 1).unicode()))
-                --units;
-            const qsizetype partRoom = m_encoder.requiredSpace(units);
-            if (partRoom > m_end - m_out)
-                break;
-            m_out = m_encoder.appendToBuffer(m_out, piece.first(units));
-            piece = piece.sliced(units);
-            room = m_encoder.requiredSpace(piece.size());
-        }
-        if (room <= m_end - m_out) {
-            m_out = m_encoder.appendToBuffer(m_out, piece);
-            return;
-        }
-        if (room > spareBytes) {
-            m_ok = false;
-            return;
-        }
-        const char *end = m_encoder.appendToBuffer(m_spare, piece);
-        const std::size_t bytes = std::size_t(end - m_spare);
-        if (bytes > std::size_t(m_end - m_out)) {
-            m_ok = false;
-            return;
-        }
-        std::memcpy(m_out, m_spare, bytes);
-        m_out += bytes;
-    }
-
-    QStringEncoder m_encoder{ QStringEncoder::Utf8, QStringConverter::Flag::Stateless };
-    char *m_out;
-    char *const m_end;
-    bool m_ok = true;
-    qsizetype m_staged = 0;
-    char16_t m_stage[pieceUnits];
-    char m_spare[spareBytes];
-};
-
-#ifdef LANYARDARGS_TEST_PIECE_UNITS
-} // namespace
-} // namespace details
-} // namespace Lanyard
-} // namespace Kestrio
-// How often a test build with the library's source built in made a result
-// the plain way: never, unless the encoder wrote other bytes than measured.
-extern long lanyardargsTestPlainConversions;
-long lanyardargsTestPlainConversions = 0;
-namespace Kestrio {
-namespace Lanyard {
-namespace details {
-namespace {
-void countPlainConversion()
-{
-    ++lanyardargsTestPlainConversions;
-}
-#else
-void countPlainConversion() { }
-#endif
-
-// The result, of `length` bytes, filled by write(out, length), which says
-// whether it filled them. A length that no std::string can hold (past a
+// The result, of at most `length` bytes, written by write(out), which
+// returns how many it wrote. A length that no std::string can hold (past a
 // 32-bit address space) is exhausted memory. With C++23's
 // resize_and_overwrite() the bytes are written once; before it, resize()
 // writes zeros first. The block that resize_and_overwrite() hands over is
@@ -354,165 +201,151 @@ std::string resultOfLength(quint64 length, Write write)
     if (length > quint64(maxBytes))
         throw std::bad_alloc();
     const std::size_t size = std::size_t(length);
-    bool filled = false;
 #if defined(__cpp_lib_string_resize_and_overwrite) \
         && __cpp_lib_string_resize_and_overwrite >= 202110L
-    result.resize_and_overwrite(size, [&](char *out, std::size_t) {
-        filled = write(out, size);
-        return filled ? size : 0;
-    });
+    result.resize_and_overwrite(size, [&write](char *out, std::size_t) { return write(out); });
 #else
     result.resize(size);
-    filled = write(&result[0], size);
+    result.resize(write(&result[0]));
 #endif
-    if (!filled) {
-        countPlainConversion();
-        result.clear();
-    }
     return result;
 }
 
-// The UTF-8 length of text once each unpaired surrogate is '?', and how
-// many unpaired surrogates it holds.
-struct Measured
+std::size_t written(const char *from, const char *to)
 {
-    quint64 bytes;
-    qint64 lone;
-};
-
-Measured measure(QStringView text)
-{
-    const Utf8Measure measured = measureUtf8(text);
-    const qint64 lone =
-            measured.surrogates && hasLoneSurrogate(text) ? countLoneSurrogates(text) : 0;
-    return { measured.bytes - quint64(lone), lone };
+    return std::size_t(to - from);
 }
 
-// A text of at most a piece, or a list whose joined text is no longer, is
-// encoded in one go into a buffer on the stack with the room that
-// requiredSpace() asks for, and the result is made from it, at its length.
-// Nothing is measured first: with Stateless, the encoder's hasError() tells
-// whether the text held an unpaired surrogate, and then the bytes are
-// thrown away and the text is encoded again from a copy on the stack with
-// '?' in place of each unpaired surrogate.
-class OneGo
+// The UTF-8 length of text, each unpaired surrogate as the one byte '?'.
+quint64 utf8Length(QStringView text)
 {
-public:
-    // Leaves the buffer as it is: OneGo() would fill it with zeros first.
-    OneGo() { }
-    // `stage`: where `text` lies when it is a list gathered on the stack,
-    // which the repair may change; null for a text of the caller's. False
-    // where requiredSpace() asks for more than the buffer.
-    bool convert(QStringView text, char16_t *stage, std::string &result)
-    {
-        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-        if (encoder.requiredSpace(text.size()) > spareBytes)
-            return false;
-        const char *end = encoder.appendToBuffer(m_spare, text);
-        if (encoder.hasError()) {
-            char16_t copy[pieceUnits];
-            if (!stage)
-                stage = copy;
-            qsizetype from = 0;
-            const qsizetype units = copyReplacingLoneSurrogates(text, from, stage, text.size());
-            QStringEncoder again(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-            end = again.appendToBuffer(m_spare, QStringView(stage, units));
-            if (from != text.size() || again.hasError())
-                return false;
-        }
-        result.assign(m_spare, std::size_t(end - m_spare));
-        return true;
-    }
+    const Utf8Measure measured = measureUtf8(text);
+    if (!measured.surrogates || !hasLoneSurrogate(text))
+        return measured.bytes;
+    return measured.bytes - quint64(countLoneSurrogates(text));
+}
 
-private:
-    char m_spare[spareBytes];
+// A text, as a list of one element, so that texts and lists take the same
+// way through the functions below.
+struct OneText
+{
+    QStringView text;
+    qsizetype size() const { return 1; }
+    QStringView at(qsizetype) const { return text; }
 };
+
+// Where a conversion stands in the elements: a unit of one of them.
+struct Place
+{
+    qsizetype element;
+    qsizetype unit;
+};
+
+// The UTF-8 length of the joined elements from `from` on.
+template<typename Values>
+quint64 utf8LengthFrom(const Values &values, Place from)
+{
+    quint64 length = quint64(values.size() - 1 - from.element);
+    length += utf8Length(QStringView(values.at(from.element)).sliced(from.unit));
+    for (qsizetype i = from.element + 1; i < values.size(); ++i)
+        length += utf8Length(values.at(i));
+    return length;
+}
+
+// Writes the joined elements from `from` on as UTF-8 at out.
+template<typename Values>
+char *writeUtf8From(const Values &values, Place from, char *out)
+{
+    out = writeUtf8(QStringView(values.at(from.element)).sliced(from.unit), out);
+    for (qsizetype i = from.element + 1; i < values.size(); ++i) {
+        *out++ = ';';
+        out = writeUtf8(values.at(i), out);
+    }
+    return out;
+}
+
+// Writes the joined elements at out as long as each unit takes one byte,
+// and returns where the first that takes more stands, or the end; `bytes`
+// is how many it wrote. out has room for one byte a unit. No unit after
+// that place pairs with one before it, which is ASCII or unpaired.
+template<typename Values>
+Place narrowOneByte(const Values &values, char *out, std::size_t &bytes)
+{
+    bytes = 0;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            out[bytes++] = ';';
+        const QStringView value = values.at(i);
+        const qsizetype narrowed = narrowOneByteUnits(value, out + bytes);
+        bytes += std::size_t(narrowed);
+        if (narrowed < value.size())
+            return { i, narrowed };
+    }
+    return { values.size(), 0 };
+}
+
+// The joined elements, `units` units long, as UTF-8. Text of one byte a
+// unit is narrowed as it is read: up to 2048 units into a buffer on the
+// stack, longer text straight into a result allocated at one byte a unit
+// where its first and its last 128 units take one byte each. Where a unit
+// takes more, the rest is measured and written after the narrowed start,
+// in a result made at its length, the start copied in from the stack, or
+// from the first result: a second allocation, for long text that starts
+// and ends with one byte a unit and holds wider units between. Other text
+// is measured and written.
+template<typename Values>
+std::string joinedToStdString(const Values &values, qint64 units)
+{
+    std::size_t bytes = 0;
+    Place stop{ 0, 0 };
+    const auto withRest = [&](const char *start) {
+        return resultOfLength(quint64(bytes) + utf8LengthFrom(values, stop), [&](char *out) {
+            std::memcpy(out, start, bytes);
+            return written(out, writeUtf8From(values, stop, out + bytes));
+        });
+    };
+    if (units <= stackUnits) {
+        char start[stackUnits];
+        stop = narrowOneByte(values, start, bytes);
+        if (stop.element == values.size())
+            return std::string(start, bytes);
+        return withRest(start);
+    }
+    const auto oneByte = [](QStringView part) {
+        char probe[probeUnits];
+        return narrowOneByteUnits(part, probe) == part.size();
+    };
+    const QStringView first = values.at(0);
+    const QStringView last = values.at(values.size() - 1);
+    if (!oneByte(first.first(qMin(first.size(), probeUnits)))
+        || !oneByte(last.last(qMin(last.size(), probeUnits))))
+        return resultOfLength(utf8LengthFrom(values, stop), [&](char *out) {
+            return written(out, writeUtf8From(values, stop, out));
+        });
+    std::string result = resultOfLength(quint64(units), [&](char *out) {
+        stop = narrowOneByte(values, out, bytes);
+        return bytes;
+    });
+    if (stop.element == values.size())
+        return result;
+    return withRest(result.data());
+}
 
 std::string textToStdString(const QString &text)
 {
     if (text.isEmpty())
         return std::string();
-    if (text.size() <= pieceUnits) {
-        std::string result;
-        if (OneGo().convert(text, nullptr, result))
-            return result;
-    }
-    const Measured measured = measure(text);
-    std::string result = resultOfLength(measured.bytes, [&](char *out, std::size_t size) {
-        // Well-formed, and as many bytes as units: all ASCII.
-        if (measured.lone == 0 && measured.bytes == quint64(text.size())) {
-            narrowAscii(text, out);
-            return true;
-        }
-        Utf8Writer writer(out, size);
-        if (measured.lone == 0)
-            writer.writeWellFormed(text);
-        else
-            writer.writeThroughStage(text);
-        return writer.finish();
-    });
-    if (result.size() != measured.bytes)
-        return withLoneSurrogatesReplaced(text).toStdString();
-    return result;
+    return joinedToStdString(OneText{ text }, text.size());
 }
 
 // The same bytes as encoding the joined text: the separator is a character
 // of its own between every two elements, so no surrogate pair forms across
-// an element's edge, and a lone surrogate at an edge stays lone. A list
-// whose joined text fits in a piece is joined on the stack and converted in
-// one go; longer ones are measured, and their elements of up to a piece are
-// gathered in the stage with their separators, so that short ones go to
-// the encoder together.
+// an element's edge, and a lone surrogate at an edge stays lone.
 std::string listToStdString(const QStringList &values)
 {
     if (values.size() <= 1)
         return values.isEmpty() ? std::string() : textToStdString(values.first());
-    if (joinedUnits(values) <= pieceUnits) {
-        char16_t stage[pieceUnits];
-        qsizetype units = 0;
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const QString &value = values.at(i);
-            if (i > 0)
-                stage[units++] = u';';
-            std::memcpy(stage + units, value.utf16(), std::size_t(value.size()) * sizeof(char16_t));
-            units += value.size();
-        }
-        std::string result;
-        if (OneGo().convert(QStringView(stage, units), stage, result))
-            return result;
-    }
-    quint64 length = quint64(values.size() - 1);
-    bool ascii = true;
-    for (const QString &value : values) {
-        const Measured measured = measure(value);
-        length += measured.bytes;
-        ascii = ascii && measured.lone == 0 && measured.bytes == quint64(value.size());
-    }
-    std::string result = resultOfLength(length, [&](char *out, std::size_t size) {
-        if (ascii) {
-            for (qsizetype i = 0; i < values.size(); ++i) {
-                if (i > 0)
-                    *out++ = ';';
-                narrowAscii(values.at(i), out);
-                out += values.at(i).size();
-            }
-            return true;
-        }
-        Utf8Writer writer(out, size);
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (i > 0)
-                writer.stage(u';');
-            const QString &value = values.at(i);
-            if (value.size() > pieceUnits && !hasLoneSurrogate(value))
-                writer.writeWellFormed(value);
-            else
-                writer.writeThroughStage(value);
-        }
-        return writer.finish();
-    });
-    if (result.size() != length)
-        return textToStdString(values.join(QString(QLatin1Char(';'))));
-    return result;
+    return joinedToStdString(values, joinedUnits(values));
 }
 #endif
 

@@ -2,17 +2,18 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Finding and replacing unpaired surrogates in UTF-16 text, and measuring
-// its UTF-8 length. Internal to the library; its test includes it too, once
-// as it is and once with LANYARDARGS_SCAN_WITHOUT_SSE2 defined, which takes
-// the portable loops that builds without SSE2 (32-bit x86, other processors)
-// use.
+// Finding unpaired surrogates in UTF-16 text, measuring its UTF-8 length,
+// and writing its UTF-8 with '?' for each unpaired surrogate. Internal to
+// the library; its test includes it too, once as it is and once with
+// LANYARDARGS_SCAN_WITHOUT_SSE2 defined, which takes the portable loops
+// that builds without SSE2 (32-bit x86, other processors) use.
 
 #ifndef LANYARDARGS_LONESURROGATES_H
 #define LANYARDARGS_LONESURROGATES_H
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
+#include <QtCore/qalgorithms.h>
 
 #include <cstring>
 
@@ -159,21 +160,6 @@ bool hasLoneSurrogate(QStringView text)
             return true;
     }
     return false;
-}
-
-// A copy of text with each unpaired surrogate replaced by '?'.
-QString withLoneSurrogatesReplaced(QStringView text)
-{
-    QString copy = text.toString();
-    QChar *units = copy.data();
-    const qsizetype size = copy.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
-            ++i;
-        else if (units[i].isSurrogate())
-            units[i] = QLatin1Char('?');
-    }
-    return copy;
 }
 
 // The UTF-8 length of text in which every surrogate is taken as half of a
@@ -347,58 +333,6 @@ inline Utf8Measure measureUtf8(QStringView text)
 }
 #endif
 
-#if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
-// Whether every unit of text is below U+0080.
-inline bool isAscii(QStringView text)
-{
-    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    for (; size - i >= blockUnits; i += blockUnits) {
-        if (anyBits(blockOr(units + i), short(0xFF80)))
-            return false;
-    }
-    __m128i any = _mm_setzero_si128();
-    for (; size - i >= groupUnits; i += groupUnits)
-        any = _mm_or_si128(any, loadGroup(units + i));
-    char16_t rest = 0;
-    for (; i < size; ++i)
-        rest |= units[i];
-    return !anyBits(any, short(0xFF80)) && rest < 0x80;
-}
-
-// Writes ASCII text as its UTF-8, which is the low byte of each unit.
-inline void narrowAscii(QStringView text, char *out)
-{
-    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    for (; size - i >= 2 * groupUnits; i += 2 * groupUnits) {
-        const __m128i bytes =
-                _mm_packus_epi16(loadGroup(units + i), loadGroup(units + i + groupUnits));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), bytes);
-    }
-    for (; i < size; ++i)
-        out[i] = char(units[i]);
-}
-#else
-inline bool isAscii(QStringView text)
-{
-    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    char16_t any = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        any |= units[i];
-    return any < 0x80;
-}
-
-inline void narrowAscii(QStringView text, char *out)
-{
-    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        out[i] = char(units[i]);
-}
-#endif
-
 // Whether units[at] is an unpaired surrogate: a high one that no low one
 // follows, or a low one that no high one precedes.
 inline bool isLoneAt(const char16_t *units, qsizetype size, qsizetype at)
@@ -436,19 +370,6 @@ inline int loneInGroup(const char16_t *units)
     bits = (bits & 0x0F0Fu) + ((bits >> 4) & 0x0F0Fu);
     return int((bits & 0x00FFu) + (bits >> 8));
 }
-
-// The group at units, each unpaired surrogate as '?', stored at out.
-inline void copyGroupReplacing(const char16_t *units, char16_t *out)
-{
-    const __m128i group = loadGroup(units);
-    __m128i copy = group;
-    if (_mm_movemask_epi8(surrogateLanes(group)) != 0) {
-        const __m128i lone = loneLanes(units);
-        copy = _mm_or_si128(_mm_andnot_si128(lone, group),
-                            _mm_and_si128(lone, _mm_set1_epi16(short(u'?'))));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), copy);
-}
 #else
 inline int loneInGroup(const char16_t *units)
 {
@@ -459,18 +380,6 @@ inline int loneInGroup(const char16_t *units)
                     || (isLowSurrogate(unit) && !isHighSurrogate(units[at - 1])));
     }
     return lone;
-}
-
-inline void copyGroupReplacing(const char16_t *units, char16_t *out)
-{
-    char16_t copy[groupUnits];
-    for (int at = 0; at < groupUnits; ++at) {
-        const char16_t unit = units[at];
-        const bool lone = (isHighSurrogate(unit) && !isLowSurrogate(units[at + 1]))
-                || (isLowSurrogate(unit) && !isHighSurrogate(units[at - 1]));
-        copy[at] = lone ? u'?' : unit;
-    }
-    std::memcpy(out, copy, sizeof copy);
 }
 #endif
 
@@ -497,37 +406,256 @@ inline qint64 countLoneSurrogates(QStringView text)
     return lone;
 }
 
-// Copies units of text from `from` on into `out`, which has room for `room`
-// units, each unpaired surrogate as '?', and moves `from` past them. The
-// copy never ends on a high surrogate that a low one follows: the two go
-// into the same copy. Returns the number of units written. `out` may be
-// the text's own storage at `from`: a unit is read again only after it
-// was written where it was unpaired, and '?' pairs with nothing, as the
-// unpaired surrogate did not.
-inline qsizetype copyReplacingLoneSurrogates(QStringView text, qsizetype &from, char16_t *out,
-                                             qsizetype room)
+// Text is written 32 units at a time where each unit takes one byte
+// (ASCII, and unpaired surrogates as '?'), a group of 8 at a time where
+// each unit of a group takes the same number of bytes, and unit by unit
+// elsewhere. Whatever they hold, 32 units take at least 32 bytes of UTF-8,
+// and a group at least 8: a unit takes one byte at least, a pair four.
+constexpr int narrowUnits = 32;
+
+#if defined(__SSE2__) && !defined(LANYARDARGS_SCAN_WITHOUT_SSE2)
+// Writes the 32 units at units, narrowed to their low bytes, at out, and
+// returns a mask of those that are not ASCII, bit k for units[k]. What it
+// writes for those lies within the 32 units' own UTF-8.
+inline quint32 narrowBlock(const char16_t *units, char *out)
+{
+    const __m128i a = loadGroup(units);
+    const __m128i b = loadGroup(units + groupUnits);
+    const __m128i c = loadGroup(units + 2 * groupUnits);
+    const __m128i d = loadGroup(units + 3 * groupUnits);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * groupUnits), _mm_packus_epi16(c, d));
+    if (!anyBits(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), short(0xFF80)))
+        return 0;
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const auto ascii = [&high](__m128i group) {
+        return _mm_cmpeq_epi16(_mm_and_si128(group, high), _mm_setzero_si128());
+    };
+    const auto asciiFirst = quint32(_mm_movemask_epi8(_mm_packs_epi16(ascii(a), ascii(b))));
+    const auto asciiSecond = quint32(_mm_movemask_epi8(_mm_packs_epi16(ascii(c), ascii(d))));
+    return ~(asciiFirst | asciiSecond << 16);
+}
+
+// The same as narrowBlock() for a group of 8 units, and whether they are
+// all ASCII.
+inline bool narrowAsciiGroup(const char16_t *units, char *out)
+{
+    const __m128i group = loadGroup(units);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(group, group));
+    return !anyBits(group, short(0xFF80));
+}
+
+// Writes the group at units if each of its units takes two bytes (U+0080
+// to U+07FF), each three (U+0800 up, no surrogate), or it is four pairs,
+// and returns the bytes written; otherwise 0, having written nothing.
+// Three bytes a unit store 26 bytes: out has room for two more, those of
+// the units after the group.
+inline int writeUniformGroup(const char16_t *units, char *out)
+{
+    const __m128i group = loadGroup(units);
+    const __m128i six = _mm_set1_epi16(0x3F);
+    const __m128i trail = _mm_set1_epi16(0x80);
+    const int ascii = _mm_movemask_epi8(below80(group));
+    const int upTo7FF = _mm_movemask_epi8(below800(group));
+    const int surrogates = _mm_movemask_epi8(surrogateLanes(group));
+    if (ascii == 0 && upTo7FF == 0xFFFF) {
+        const __m128i lead = _mm_or_si128(_mm_srli_epi16(group, 6), _mm_set1_epi16(0xC0));
+        const __m128i last = _mm_or_si128(_mm_and_si128(group, six), trail);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                         _mm_or_si128(lead, _mm_slli_epi16(last, 8)));
+        return 16;
+    }
+    if (upTo7FF == 0 && surrogates == 0) {
+        // Each unit's three bytes in a 32-bit lane, then each two lanes'
+        // six bytes together in their 64-bit lane.
+        const __m128i lead = _mm_or_si128(_mm_srli_epi16(group, 12), _mm_set1_epi16(0xE0));
+        const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(group, 6), six), trail);
+        const __m128i last = _mm_or_si128(_mm_and_si128(group, six), trail);
+        const __m128i leadMiddle = _mm_or_si128(lead, _mm_slli_epi16(middle, 8));
+        const __m128i keep = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
+        const __m128i moved = _mm_set_epi32(0xFFFF, int(0xFF000000u), 0xFFFF, int(0xFF000000u));
+        const auto six_bytes = [&](__m128i lanes) {
+            return _mm_or_si128(_mm_and_si128(lanes, keep),
+                                _mm_and_si128(_mm_srli_epi64(lanes, 8), moved));
+        };
+        const __m128i first = six_bytes(_mm_unpacklo_epi16(leadMiddle, last));
+        const __m128i second = six_bytes(_mm_unpackhi_epi16(leadMiddle, last));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 6), _mm_unpackhi_epi64(first, first));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 12), second);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 18), _mm_unpackhi_epi64(second, second));
+        return 24;
+    }
+    const __m128i halves = _mm_and_si128(group, _mm_set1_epi16(short(0xFC00)));
+    const int high = _mm_movemask_epi8(_mm_cmpeq_epi16(halves, _mm_set1_epi16(short(0xD800))));
+    const int low = _mm_movemask_epi8(_mm_cmpeq_epi16(halves, _mm_set1_epi16(short(0xDC00))));
+    if (high == 0x3333 && low == 0xCCCC) {
+        // A pair in each 32-bit lane, its high half in the lane's low 16
+        // bits: the code point, then its four bytes.
+        const __m128i highHalf = _mm_and_si128(group, _mm_set1_epi32(0xFFFF));
+        const __m128i lowHalf = _mm_srli_epi32(group, 16);
+        const __m128i point = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(highHalf, 10), lowHalf),
+                                            _mm_set1_epi32(0x10000 - (0xD800 << 10) - 0xDC00));
+        const __m128i six32 = _mm_set1_epi32(0x3F);
+        const __m128i trail32 = _mm_set1_epi32(0x80);
+        const __m128i byte0 = _mm_or_si128(_mm_srli_epi32(point, 18), _mm_set1_epi32(0xF0));
+        const __m128i byte1 =
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(point, 12), six32), trail32);
+        const __m128i byte2 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(point, 6), six32), trail32);
+        const __m128i byte3 = _mm_or_si128(_mm_and_si128(point, six32), trail32);
+        const __m128i bytes =
+                _mm_or_si128(_mm_or_si128(byte0, _mm_slli_epi32(byte1, 8)),
+                             _mm_or_si128(_mm_slli_epi32(byte2, 16), _mm_slli_epi32(byte3, 24)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+        return 16;
+    }
+    return 0;
+}
+#else
+inline quint32 narrowBlock(const char16_t *units, char *out)
+{
+    quint32 wide = 0;
+    for (int at = 0; at < narrowUnits; ++at) {
+        out[at] = char(units[at] & 0xFF);
+        wide |= quint32(units[at] >= 0x80) << at;
+    }
+    return wide;
+}
+
+inline bool narrowAsciiGroup(const char16_t *units, char *out)
+{
+    char16_t any = 0;
+    for (int at = 0; at < groupUnits; ++at) {
+        any |= units[at];
+        out[at] = char(units[at] & 0xFF);
+    }
+    return any < 0x80;
+}
+
+// Without SSE2 such groups are written unit by unit.
+inline int writeUniformGroup(const char16_t *, char *)
+{
+    return 0;
+}
+#endif
+
+// Writes the UTF-8 of the 32 units from units[i] on, at out, as long as
+// each takes one byte, and returns how many it wrote: 32, or the place of
+// the first unit that takes more. The units that are not ASCII are few
+// in such text: each is looked at by itself.
+inline qsizetype narrowOneByteBlock(const char16_t *units, qsizetype size, qsizetype i, char *out)
+{
+    for (quint32 wide = narrowBlock(units + i, out); wide != 0; wide &= wide - 1) {
+        const int at = int(qCountTrailingZeroBits(wide));
+        if (!isLoneAt(units, size, i + at))
+            return at;
+        out[at] = '?';
+    }
+    return narrowUnits;
+}
+
+// Writes the UTF-8 of text's first units at out as long as each takes one
+// byte: ASCII, and unpaired surrogates as '?'. Returns how many it wrote;
+// the unit after them, if any, takes more. out has room for one byte a
+// unit.
+inline qsizetype narrowOneByteUnits(QStringView text, char *out)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype size = text.size();
-    qsizetype i = from;
-    qsizetype written = 0;
-    while (i < size && written < room) {
-        if (size - i >= groupUnits && room - written >= groupUnits
-            && (!groupHasSurrogate(units + i) || (i > 0 && size - i > groupUnits))) {
-            copyGroupReplacing(units + i, out + written);
-            i += groupUnits;
-            written += groupUnits;
-        } else {
-            out[written++] = isLoneAt(units, size, i) ? u'?' : units[i];
-            ++i;
+    qsizetype i = 0;
+    while (size - i >= narrowUnits) {
+        const qsizetype narrowed = narrowOneByteBlock(units, size, i, out + i);
+        i += narrowed;
+        if (narrowed < narrowUnits)
+            return i;
+    }
+    while (size - i >= groupUnits && narrowAsciiGroup(units + i, out + i))
+        i += groupUnits;
+    for (; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80)
+            out[i] = char(unit);
+        else if (isLoneAt(units, size, i))
+            out[i] = '?';
+        else
+            break;
+    }
+    return i;
+}
+
+// Writes the unit at units[i] as UTF-8 at out, or the pair it starts, and
+// returns the end of what it wrote; moves i past it.
+inline char *writeUnit(const char16_t *units, qsizetype size, qsizetype &i, char *out)
+{
+    const char32_t unit = units[i++];
+    if (unit < 0x80) {
+        *out = char(unit);
+        return out + 1;
+    }
+    if (unit < 0x800) {
+        out[0] = char(0xC0 | (unit >> 6));
+        out[1] = char(0x80 | (unit & 0x3F));
+        return out + 2;
+    }
+    if ((unit & 0xF800) != 0xD800) {
+        out[0] = char(0xE0 | (unit >> 12));
+        out[1] = char(0x80 | ((unit >> 6) & 0x3F));
+        out[2] = char(0x80 | (unit & 0x3F));
+        return out + 3;
+    }
+    if (isHighSurrogate(char16_t(unit)) && i < size && isLowSurrogate(units[i])) {
+        const char32_t point = 0x10000 + ((unit - 0xD800) << 10) + (units[i++] - 0xDC00);
+        out[0] = char(0xF0 | (point >> 18));
+        out[1] = char(0x80 | ((point >> 12) & 0x3F));
+        out[2] = char(0x80 | ((point >> 6) & 0x3F));
+        out[3] = char(0x80 | (point & 0x3F));
+        return out + 4;
+    }
+    *out = '?';
+    return out + 1;
+}
+
+// Writes text as UTF-8 at out, each unpaired surrogate as '?', and returns
+// the end of what it wrote: measureUtf8()'s bytes less one for each
+// unpaired surrogate, for which out has room. Each unit is encoded as the
+// definition of UTF-8 has it; a high surrogate that a low one follows
+// makes a character of four bytes with it. A group is written whole only
+// where two units follow it, whose bytes the three-byte store may reach.
+inline char *writeUtf8(QStringView text, char *out)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        if (size - i >= narrowUnits) {
+            const qsizetype narrowed = narrowOneByteBlock(units, size, i, out);
+            i += narrowed;
+            out += narrowed;
+            if (narrowed == narrowUnits)
+                continue;
+        }
+        // The next 16 units, before 32 are tried again.
+        const qsizetype end = qMin(size, i + 2 * groupUnits);
+        while (i < end) {
+            if (end - i >= groupUnits && narrowAsciiGroup(units + i, out)) {
+                i += groupUnits;
+                out += groupUnits;
+                continue;
+            }
+            if (end - i >= groupUnits && size - i >= groupUnits + 2) {
+                const int bytes = writeUniformGroup(units + i, out);
+                if (bytes > 0) {
+                    i += groupUnits;
+                    out += bytes;
+                    continue;
+                }
+            }
+            const qsizetype unitEnd = qMin(end, i + groupUnits);
+            while (i < unitEnd)
+                out = writeUnit(units, size, i, out);
         }
     }
-    if (i < size && written > 0 && isHighSurrogate(units[i - 1]) && isLowSurrogate(units[i])) {
-        --i;
-        --written;
-    }
-    from = i;
-    return written;
+    return out;
 }
 
 } // namespace

@@ -15,27 +15,18 @@ bool portableHasLoneSurrogate(QStringView text)
     return Kestrio::Lanyard::details::hasLoneSurrogate(text);
 }
 
-QString portableWithLoneSurrogatesReplaced(QStringView text)
-{
-    return Kestrio::Lanyard::details::withLoneSurrogatesReplaced(text);
-}
-
 quint64 portableUtf8Length(QStringView text)
 {
     using namespace Kestrio::Lanyard::details;
     return measureUtf8(text).bytes - quint64(countLoneSurrogates(text));
 }
 
-QString portableCopiedInParts(QStringView text, int room)
+char *portableWriteUtf8(QStringView text, char *out)
 {
-    QString copy;
-    qsizetype from = 0;
-    char16_t part[64];
-    while (from < text.size()) {
-        const qsizetype written =
-                Kestrio::Lanyard::details::copyReplacingLoneSurrogates(text, from, part, room);
-        copy += QStringView(part, written);
-        copy += QLatin1Char('|');
-    }
-    return copy;
+    return Kestrio::Lanyard::details::writeUtf8(text, out);
+}
+
+qsizetype portableNarrowOneByteUnits(QStringView text, char *out)
+{
+    return Kestrio::Lanyard::details::narrowOneByteUnits(text, out);
 }

@@ -10,8 +10,8 @@
 
 // The portable loops of the library's surrogate scan.
 bool portableHasLoneSurrogate(QStringView text);
-QString portableWithLoneSurrogatesReplaced(QStringView text);
 quint64 portableUtf8Length(QStringView text);
-QString portableCopiedInParts(QStringView text, int room);
+char *portableWriteUtf8(QStringView text, char *out);
+qsizetype portableNarrowOneByteUnits(QStringView text, char *out);
 
 #endif

@@ -2,13 +2,14 @@
 //
 // SPDX-License-Identifier: MIT
 
-// What the Qt 6 library takes from Qt's UTF-8 encoder, checked on the Qt it
-// runs with: QStringEncoder(Utf8, Stateless) sets hasError() for a text
-// exactly when the text holds an unpaired surrogate, writes no more than
-// requiredSpace() bytes, and writes well-formed text as the independent
-// encoder does. The library encodes a text of up to a piece (2048 units),
-// or a short list joined with ';', in one go and decides by hasError()
-// whether to encode it again with '?' for each unpaired surrogate.
+// What Qt's UTF-8 encoder does, checked on the Qt it runs with:
+// QStringEncoder(Utf8, Stateless) sets hasError() for a text exactly when
+// the text holds an unpaired surrogate, writes no more than requiredSpace()
+// bytes, and writes well-formed text as the independent encoder does. The
+// Qt 6 library no longer calls the encoder (it writes UTF-8 itself); an
+// earlier one decided by hasError() whether to encode a short text again
+// with '?' for each unpaired surrogate, and code that hands text to the
+// encoder again can rely on what this shows.
 //
 // Every kind of unpaired surrogate, in every place: high and low, at the
 // start, in the middle and at the end, before and after pairs, reversed

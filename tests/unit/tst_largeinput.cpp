@@ -198,15 +198,25 @@ bool libraryConvertsInOneGo(qint64 units)
 // own bookkeeping, generously.
 const quint64 workingRoom = quint64(64) << 20;
 
-// Ill-formed text may be converted from a copy that has '?' in place of
-// each unpaired surrogate.
-// The Qt 6 library holds the result alone, whatever the text.
+#if QT_VERSION_MAJOR >= 6
+// The Qt 6 library holds the result, and where the result is longer than
+// one byte a unit, perhaps a first result of one byte a unit beside it: a
+// text that starts and ends with ASCII is narrowed into one before it is
+// measured.
+quint64 qt6LibraryNeed(qint64 units, quint64 resultBytes)
+{
+    return resultBytes + (resultBytes > quint64(units) ? quint64(units) : 0);
+}
+#endif
+
+// Under Qt 5, ill-formed text may be converted from a copy that has '?' in
+// place of each unpaired surrogate.
 quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts, bool wellFormed)
 {
     const quint64 qt = qtConverts ? oneGoConversion(units, resultBytes) : 0;
 #if QT_VERSION_MAJOR >= 6
     Q_UNUSED(wellFormed);
-    const quint64 library = resultBytes;
+    const quint64 library = qt6LibraryNeed(units, resultBytes);
 #else
     const quint64 library =
             (libraryConvertsInOneGo(units) ? oneGoConversion(units, resultBytes) : resultBytes)
@@ -219,8 +229,7 @@ quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts, bool wellFo
 quint64 listNeed(qint64 elementUnits, qint64 joinedUnits, quint64 resultBytes)
 {
 #if QT_VERSION_MAJOR >= 6
-    Q_UNUSED(joinedUnits);
-    const quint64 library = resultBytes;
+    const quint64 library = qt6LibraryNeed(joinedUnits, resultBytes);
 #else
     const quint64 library = libraryConvertsInOneGo(joinedUnits)
             ? textStorage(joinedUnits) + oneGoConversion(joinedUnits, resultBytes)
@@ -231,7 +240,8 @@ quint64 listNeed(qint64 elementUnits, qint64 joinedUnits, quint64 resultBytes)
 
 #ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
 // The heap allocations a call makes. The Qt 6 library makes one, the
-// result, for every text and list. The Qt 5 library converts a text that Qt
+// result, for every text and list here (tst_pieces has the long texts that
+// take two). The Qt 5 library converts a text that Qt
 // converts in one go in one go too, with just the allocations of Qt's own
 // conversion; pieces would take more.
 class AllocationCount final : public AllocationHook::Observer

@@ -2,15 +2,14 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The library's search for unpaired surrogates and their replacement by '?',
-// tested directly: where Qt's own encoder writes '?' as well (Qt 5, Qt 6 up
-// to 6.8) a fault in them would not show in the library's results; nor
-// would a wrong measured length, which makes the Qt 6 library convert the
-// plain way. Both ways of scanning are checked against the independent
-// encoder: this build's (SSE2 on x86-64) and the portable loops. So is the
-// copy with '?' for each unpaired surrogate that the Qt 6 library makes in
-// parts, here of 5 and of 12 units ('|' marks where a part ends): a part
-// must not end on a high surrogate that a low one follows.
+// The library's search for unpaired surrogates, its measure of the UTF-8
+// length and its UTF-8 writer, tested directly against the independent
+// encoder: both ways of scanning, this build's (SSE2 on x86-64) and the
+// portable loops that builds without SSE2 take. The writer must write the
+// encoder's bytes, each unpaired surrogate as '?', within the measured
+// length and not a byte past it; the narrowing of the units of one byte at
+// the start (ASCII, unpaired surrogates) must stop at the first unit that
+// takes more, and write within one byte a unit.
 
 #include "lonesurrogates.h"
 #include "lonesurrogates_portable.h"
@@ -19,6 +18,7 @@
 #include <QtTest/QtTest>
 
 #include <random>
+#include <string>
 
 namespace {
 
@@ -26,82 +26,84 @@ struct Scan
 {
     const char *name;
     bool (*hasLoneSurrogate)(QStringView);
-    QString (*withLoneSurrogatesReplaced)(QStringView);
     quint64 (*utf8Length)(QStringView);
-    QString (*copiedInParts)(QStringView, int);
+    char *(*writeUtf8)(QStringView, char *);
+    qsizetype (*narrowOneByteUnits)(QStringView, char *);
 };
-
-QString copiedInParts(QStringView text, int room)
-{
-    QString copy;
-    qsizetype from = 0;
-    char16_t part[64];
-    while (from < text.size()) {
-        const qsizetype written =
-                Kestrio::Lanyard::details::copyReplacingLoneSurrogates(text, from, part, room);
-        copy += QStringView(part, written);
-        copy += QLatin1Char('|');
-    }
-    return copy;
-}
 
 const Scan scans[] = {
     { "this build's",
       [](QStringView text) { return Kestrio::Lanyard::details::hasLoneSurrogate(text); },
-      [](QStringView text) { return Kestrio::Lanyard::details::withLoneSurrogatesReplaced(text); },
       [](QStringView text) {
           using namespace Kestrio::Lanyard::details;
           return measureUtf8(text).bytes - quint64(countLoneSurrogates(text));
       },
-      copiedInParts },
-    { "portable", portableHasLoneSurrogate, portableWithLoneSurrogatesReplaced, portableUtf8Length,
-      portableCopiedInParts },
+      [](QStringView text, char *out) { return Kestrio::Lanyard::details::writeUtf8(text, out); },
+      [](QStringView text, char *out) {
+          return Kestrio::Lanyard::details::narrowOneByteUnits(text, out);
+      } },
+    { "portable", portableHasLoneSurrogate, portableUtf8Length, portableWriteUtf8,
+      portableNarrowOneByteUnits },
 };
 
-// Whether `parts` is `text`'s units with '?' for each unpaired surrogate,
-// in parts separated by '|' (which text never holds) that end on no
-// high surrogate followed by a low one.
-bool isReplacedInParts(const QString &parts, const QString &text)
+// What is left after the bytes a function may write, to show any it writes
+// beyond them.
+constexpr char guard = '\xA5';
+constexpr std::size_t guardBytes = 32;
+
+QString hexOf(const std::string &bytes)
 {
-    QString joined;
-    for (const QString &part : parts.split(QLatin1Char('|'))) {
-        if (!part.isEmpty() && part.back().isHighSurrogate()
-            && joined.size() + part.size() < text.size()
-            && text.at(joined.size() + part.size()).isLowSurrogate())
-            return false;
-        joined += part;
-    }
-    return joined.size() == text.size() && Utf8Reference::isWellFormed(joined)
-            && Utf8Reference::encode(joined) == Utf8Reference::encode(text);
+    return QString::fromLatin1(QByteArray(bytes.data(), int(bytes.size())).toHex(' '));
 }
 
-// What is wrong with the scan of `text`, or an empty string. The replaced
-// text must keep every unit but the unpaired surrogates, which become '?':
-// the same UTF-8 as the independent encoder makes of the original, from
-// well-formed text of the same length.
+// What is wrong with the scan of `text`, or an empty string: whether it
+// finds an unpaired surrogate, the length it measures, the bytes it writes
+// and the ASCII start it narrows, each against the independent encoder.
 QString faultIn(const Scan &scan, const QString &text)
 {
     const bool lone = !Utf8Reference::isWellFormed(text);
     if (scan.hasLoneSurrogate(text) != lone)
         return QLatin1String(lone ? "misses an unpaired surrogate"
                                   : "finds an unpaired surrogate that is not there");
-    if (lone) {
-        const QString replaced = scan.withLoneSurrogatesReplaced(text);
-        if (replaced.size() != text.size() || !Utf8Reference::isWellFormed(replaced)
-            || Utf8Reference::encode(replaced) != Utf8Reference::encode(text))
-            return QStringLiteral("replaces wrongly");
-    }
     const quint64 length = scan.utf8Length(text);
     if (length != Utf8Reference::encode(text).size())
         return QStringLiteral("measures %1 bytes, not %2")
                 .arg(length)
                 .arg(Utf8Reference::encode(text).size());
-    for (const int room : { 5, 12 }) {
-        if (!isReplacedInParts(scan.copiedInParts(text, room), text))
-            return QStringLiteral("copies wrongly in parts of %1: %2")
-                    .arg(room)
-                    .arg(scan.copiedInParts(text, room));
+    const std::string utf8 = Utf8Reference::encode(text);
+    std::string block(utf8.size() + guardBytes, guard);
+    const char *end = scan.writeUtf8(text, &block[0]);
+    if (end != block.data() + utf8.size() || block.compare(0, utf8.size(), utf8) != 0)
+        return QStringLiteral("writes %1, not %2")
+                .arg(hexOf(std::string(block.data(), std::size_t(end - block.data()))),
+                     hexOf(utf8));
+    if (block.find_first_not_of(guard, utf8.size()) != std::string::npos)
+        return QStringLiteral("writes past the measured length");
+
+    // Units of one byte: ASCII, and unpaired surrogates as '?'.
+    std::string narrowed(std::size_t(text.size()) + guardBytes, guard);
+    const qsizetype oneByte = scan.narrowOneByteUnits(text, &narrowed[0]);
+    const auto isOneByte = [&text](qsizetype at) {
+        const QChar unit = text.at(at);
+        const bool pairsWithNext =
+                unit.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
+        const bool pairsWithPrevious =
+                unit.isLowSurrogate() && at > 0 && text.at(at - 1).isHighSurrogate();
+        return unit.unicode() < 0x80
+                || (unit.isSurrogate() && !pairsWithNext && !pairsWithPrevious);
+    };
+    if (oneByte < 0 || oneByte > text.size() || (oneByte < text.size() && isOneByte(oneByte)))
+        return QStringLiteral("narrows %1 units, not all those of one byte at the start")
+                .arg(oneByte);
+    for (qsizetype at = 0; at < oneByte; ++at) {
+        if (!isOneByte(at))
+            return QStringLiteral("narrows unit %1, which takes more than a byte").arg(at);
     }
+    if (narrowed.compare(0, std::size_t(oneByte), utf8, 0, std::size_t(oneByte)) != 0)
+        return QStringLiteral("narrows the start wrongly: %1")
+                .arg(hexOf(narrowed.substr(0, std::size_t(oneByte))));
+    if (narrowed.find_first_not_of(guard, std::size_t(text.size())) != std::string::npos)
+        return QStringLiteral("narrows past one byte a unit");
     return QString();
 }
 

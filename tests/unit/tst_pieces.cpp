@@ -2,22 +2,21 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The edges that the Qt 6 conversion makes: text goes to Qt's encoder in
-// pieces, the elements of a list are gathered into pieces with their
-// separators, unpaired surrogates are replaced while a piece is gathered,
-// and the last pieces are written beside the result and copied in. A pair,
-// a lone half or a reversed pair is put at every place around a piece's
-// edge, in texts and lists, and the result is checked against the
-// independent encoder; so is the capacity of results that start wide and
-// turn narrow, or the other way round.
+// The edges that the Qt 6 conversion makes. Text is written 32 units at a
+// time where each takes one byte, 8 at a time where each of a group takes
+// the same number of bytes, unit by unit elsewhere; text and lists of one
+// byte a unit are narrowed before they are measured, up to a piece (2048
+// units) on the stack, longer ones into a result of one byte a unit that is
+// made again at its length where a wider unit turns up. A pair, a lone half
+// or a reversed pair is put at every place around a piece's edge, in texts
+// and lists, and the result is checked against the independent encoder; so
+// are the capacity of results that start wide and turn narrow, or the other
+// way round, and the allocations a conversion makes.
 //
-// Built three times: tst_pieces calls the library, whose pieces are 2048
-// units; tst_pieces_small and tst_pieces_small_cxx17 have the library's
-// source built in with pieces of 32 units (LANYARDARGS_TEST_PIECE_UNITS), at
-// the library's C++ standard and at C++17, without
-// std::string::resize_and_overwrite(). Those two also check that no result
-// was made the plain way, which gives the same bytes and would otherwise
-// hide a conversion that went wrong.
+// Built three times: tst_pieces calls the library; tst_pieces_small and
+// tst_pieces_small_cxx17 have the library's source built in with pieces of
+// 32 units (LANYARDARGS_TEST_PIECE_UNITS), at the library's C++ standard
+// and at C++17, without std::string::resize_and_overwrite().
 
 #include "utf8reference.h"
 
@@ -25,14 +24,15 @@
 
 #include <QtTest/QtTest>
 
+// The allocations are the Qt 6 library's own; under Qt 5 they are Qt's.
+#if defined(LANYARDARGS_HAVE_ALLOCATION_HOOK) && QT_VERSION_MAJOR >= 6
+#define LANYARDARGS_COUNT_ALLOCATIONS
+#include "allocation_hook.h"
+#endif
+
 #include <string>
 
 using Kestrio::Lanyard::details::ArgToString;
-
-#ifdef LANYARDARGS_TEST_PIECE_UNITS
-// Counted by the library's source built into this test.
-extern long lanyardargsTestPlainConversions;
-#endif
 
 namespace {
 
@@ -103,6 +103,30 @@ QByteArray difference(const std::string &got, const std::string &want)
             .toUtf8();
 }
 
+#ifdef LANYARDARGS_COUNT_ALLOCATIONS
+// The heap allocations of a call.
+class AllocationCount final : public AllocationHook::Observer
+{
+public:
+    long count = 0;
+    bool refuseAllocation() override { return false; }
+    void allocated(void *, std::size_t) override { ++count; }
+    void reallocated(void *, std::size_t, void *, std::size_t) override { ++count; }
+    void released(void *, std::size_t) override { }
+};
+
+template<typename Call>
+long allocationsOf(Call call)
+{
+    AllocationCount allocations;
+    {
+        const AllocationHook::Scope scope(allocations);
+        call();
+    }
+    return allocations.count;
+}
+#endif
+
 #define COMPARE_BYTES(got, want) \
     do { \
         const std::string got_ = (got); \
@@ -117,7 +141,6 @@ class TestPieces : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanupTestCase();
     void atEdge_data();
     void atEdge();
     void listAtEdge_data();
@@ -126,24 +149,17 @@ private Q_SLOTS:
     void capacity();
 };
 
-void TestPieces::cleanupTestCase()
-{
-#ifdef LANYARDARGS_TEST_PIECE_UNITS
-    QCOMPARE(lanyardargsTestPlainConversions, 0L);
-#endif
-}
-
 void TestPieces::atEdge_data()
 {
     QTest::addColumn<QString>("background");
     QTest::addColumn<QString>("special");
     QTest::addColumn<int>("size");
 
-    // Texts of one piece and a little more, and of a few pieces, the last
-    // of which go beside the result.
+    // Texts of one piece, narrowed on the stack, a little more, and a few
+    // pieces, narrowed into the result where they start and end with ASCII.
     for (const char *name : backgrounds) {
         for (const char *what : specials) {
-            for (const int size : { pieceUnits + 1, 4 * pieceUnits + 3 }) {
+            for (const int size : { pieceUnits, pieceUnits + 1, 4 * pieceUnits + 3 }) {
                 QTest::addRow("%s, %s, %d units", name, what, size)
                         << QString::fromLatin1(name) << QString::fromLatin1(what) << size;
             }
@@ -234,35 +250,66 @@ void TestPieces::listAtEdge()
 void TestPieces::capacity_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("allocations");
 
     const auto of = [](const char *name, int units) {
         return background(QString::fromLatin1(name), units);
     };
     // A conversion that sized its result from the first units it met would
-    // give the first of these three times their length.
-    QTest::newRow("CJK, then ASCII") << of("cjk", pieceUnits) + of("ascii", 20 * pieceUnits);
-    QTest::newRow("astral, then ASCII") << of("astral", pieceUnits) + of("ascii", 20 * pieceUnits);
-    QTest::newRow("ASCII, then CJK") << of("ascii", pieceUnits) + of("cjk", 20 * pieceUnits);
+    // give the first of these three times their length. Each takes one
+    // allocation, the result, but for long text that starts and ends with
+    // one byte a unit and holds wider units between: it is narrowed into a
+    // result of one byte a unit, and then made again at its length.
+    QTest::newRow("CJK, then ASCII") << of("cjk", pieceUnits) + of("ascii", 20 * pieceUnits) << 1;
+    QTest::newRow("astral, then ASCII")
+            << of("astral", pieceUnits) + of("ascii", 20 * pieceUnits) << 1;
+    QTest::newRow("ASCII, then CJK") << of("ascii", pieceUnits) + of("cjk", 20 * pieceUnits) << 1;
     QTest::newRow("lone surrogates, then ASCII")
-            << QString(pieceUnits, QChar(0xDC00)) + of("ascii", 20 * pieceUnits);
-    QTest::newRow("16 bytes") << of("latin1", 8);
-    QTest::newRow("40 bytes") << of("ascii", 40);
+            << QString(pieceUnits, QChar(0xDC00)) + of("ascii", 20 * pieceUnits) << 1;
+    QTest::newRow("ASCII with lone surrogates")
+            << of("ascii", 3 * pieceUnits) + QChar(0xDC00) + of("ascii", 3 * pieceUnits) << 1;
+    QTest::newRow("ASCII, CJK, ASCII")
+            << of("ascii", 2 * pieceUnits) + of("cjk", 10 * pieceUnits) + of("ascii", pieceUnits)
+            << 2;
+    QTest::newRow("short ASCII, CJK, ASCII")
+            << of("ascii", pieceUnits / 8) + of("cjk", pieceUnits / 4) + of("ascii", pieceUnits / 8)
+            << 1;
+    QTest::newRow("16 bytes") << of("latin1", 8) << 1;
+    QTest::newRow("40 bytes") << of("ascii", 40) << 1;
 }
 
 void TestPieces::capacity()
 {
-    // The result's one allocation is made at the length it has. The
+    // The result's last allocation is made at the length it has. The
     // standard library may round a small block up: within 15 bytes, or to
     // twice the size of the short-string buffer.
     QFETCH(QString, text);
-    const std::string result = ArgToString(text);
+    QFETCH(int, allocations);
+    std::string result;
+#ifdef LANYARDARGS_COUNT_ALLOCATIONS
+    const long made = allocationsOf([&] { result = ArgToString(text); });
+    QVERIFY2(made == allocations,
+             qPrintable(QStringLiteral("%1 allocations, not %2").arg(made).arg(allocations)));
+#else
+    Q_UNUSED(allocations);
+    result = ArgToString(text);
+#endif
     COMPARE_BYTES(result, Utf8Reference::encode(text));
     QVERIFY2(result.capacity() <= qMax(result.size() + 15, std::size_t(30)),
              qPrintable(QStringLiteral("a capacity of %1 for %2 bytes")
                                 .arg(result.capacity())
                                 .arg(result.size())));
-    QStringList list{ text, text.left(10) };
-    const std::string joined = ArgToString(list);
+    QStringList list{ text, text.right(10) };
+    std::string joined;
+#ifdef LANYARDARGS_COUNT_ALLOCATIONS
+    const long listMade = allocationsOf([&] { joined = ArgToString(list); });
+    QVERIFY2(listMade == allocations,
+             qPrintable(QStringLiteral("a list takes %1 allocations, not %2")
+                                .arg(listMade)
+                                .arg(allocations)));
+#else
+    joined = ArgToString(list);
+#endif
     COMPARE_BYTES(joined, Utf8Reference::join(list));
     QVERIFY2(joined.capacity() <= qMax(joined.size() + 15, std::size_t(30)),
              qPrintable(QStringLiteral("a list's result with a capacity of %1 for %2 bytes")
