@@ -26,7 +26,7 @@ endforeach()
 
 # gcovr's filters are regular expressions. gcov runs in the object folders
 # (--object-directory), not in --root. The portable form of
-# src/lonesurrogates.h, which tst_lonesurrogates builds in beside the SSE2
+# src/utf8writer.h, which tst_lonesurrogates builds in beside the SSE2
 # form, is left out: its functions have the same names on other lines, and
 # gcovr merges a function's counts by its name.
 string(REGEX REPLACE "([][+.*?()^$|{}\\])" "\\\\\\1" source "${SOURCE}")

@@ -8,7 +8,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QStringView>
 #if QT_VERSION_MAJOR >= 6
-#include "lonesurrogates.h"
+#include "utf8writer.h"
 #endif
 
 #include <cstddef>
@@ -165,7 +165,7 @@ std::string longListToStdString(const QStringList &values)
 // Qt 6's UTF-8 encoder has changed what it makes of an unpaired surrogate
 // between releases (6.11 drops it), and a distribution upgrades Qt under an
 // installed library. The library writes the UTF-8 itself (writeUtf8() in
-// lonesurrogates.h), each unpaired surrogate as '?', the same bytes with
+// utf8writer.h), each unpaired surrogate as '?', the same bytes with
 // every Qt: a pass measures the text's UTF-8 length, the result is
 // allocated at that length, the call's one allocation, and the text is
 // written into it.

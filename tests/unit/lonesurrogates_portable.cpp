@@ -6,7 +6,7 @@
 // tst_lonesurrogates to check beside the scan this build uses.
 
 #define LANYARDARGS_SCAN_WITHOUT_SSE2
-#include "lonesurrogates.h"
+#include "utf8writer.h"
 
 #include "lonesurrogates_portable.h"
 

@@ -11,7 +11,7 @@
 // the start (ASCII, unpaired surrogates) must stop at the first unit that
 // takes more, and write within one byte a unit.
 
-#include "lonesurrogates.h"
+#include "utf8writer.h"
 #include "lonesurrogates_portable.h"
 #include "utf8reference.h"
 

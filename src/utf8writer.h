@@ -8,8 +8,8 @@
 // LANYARDARGS_SCAN_WITHOUT_SSE2 defined, which takes the portable loops
 // that builds without SSE2 (32-bit x86, other processors) use.
 
-#ifndef LANYARDARGS_LONESURROGATES_H
-#define LANYARDARGS_LONESURROGATES_H
+#ifndef LANYARDARGS_UTF8WRITER_H
+#define LANYARDARGS_UTF8WRITER_H
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
