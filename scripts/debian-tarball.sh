@@ -224,7 +224,7 @@ if ! fresh; then
                 say "libc6 is not at one version in ${architectures[*]}: $(paste -sd, "$versions" | sed 's/,/, /g'); no chroot made"
                 exit 1
             fi
-            say "libc6 $(paste -sd, "$versions" | sed 's/,/, /g')"
+            say "libc6 at one version: $(paste -sd, "$versions" | sed 's/,/, /g')"
             manifest+=$'\n'$(sed 's/^/installed: /' "$versions")
         fi
         printf '%s\n' "$manifest" >"$tarball.txt"
