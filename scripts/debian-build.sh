@@ -190,7 +190,7 @@ build_status=$(summary Status)
 if [ "$build_status" = successful ]; then
     # ctest's summary of each suite, Qt 5's first: "39/39" each.
     counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" |
-        awk '{ printf "%s%d/%d", NR > 1 ? ", " : "", $2 - $1, $2 }')
+        awk '{ printf "%s%d/%d", (NR > 1 ? ", " : ""), $2 - $1, $2 }')
     passed+=("built$($nocheck && echo ' (nocheck)' || echo ", both test suites${counts:+ ($counts passed)}")${host:+ under qemu-user}")
 else
     failed+=("the build (Status: ${build_status:-none})")
