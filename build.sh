@@ -20,13 +20,16 @@
 #                                 the configuration's baseline in abi/
 #                                 (default, qt6, and those of each Linux
 #                                 architecture: i386, arm64, ...)
-#   ./build.sh debian [SUITE] [--nocheck]
+#   ./build.sh debian [SUITE] [--nocheck] [--host-arch ARCH]
 #                                 build the Debian packages for SUITE (bookworm,
 #                                 the default, trixie or forky) with sbuild in
 #                                 a clean chroot of it, the test suites inside
 #                                 unless --nocheck, and check them there with
 #                                 lintian and autopkgtest; they are left in
-#                                 build/debian/SUITE/ (scripts/debian-build.sh)
+#                                 build/debian/SUITE/ (scripts/debian-build.sh).
+#                                 --host-arch cross builds for ARCH (arm64,
+#                                 armhf, ppc64el, s390x), the suites under
+#                                 qemu-user, without autopkgtest
 #   ./build.sh lint               check the C++ files' formatting against
 #                                 .clang-format (clang-format --dry-run) and
 #                                 run clang-tidy (.clang-tidy) on src/, in the
@@ -131,11 +134,28 @@ check_words() {
             esac
             ;;
         debian)
-            local word suite=""
-            for word in "$@"; do
+            local word suite="" host=""
+            while [ $# -gt 0 ]; do
+                word=$1
+                shift
                 case "$word" in
                     --nocheck) ;;
-                    -*) refuse "unknown debian option '$word' (the only one is --nocheck)" ;;
+                    --host-arch | --host-arch=*)
+                        local value
+                        if [ "$word" = --host-arch ]; then
+                            [ $# -gt 0 ] || refuse "--host-arch needs an architecture (arm64, armhf, ppc64el or s390x)"
+                            value=$1
+                            shift
+                        else
+                            value=${word#*=}
+                        fi
+                        [ -z "$host" ] || refuse "debian takes one --host-arch, not '$host' and '$value'"
+                        case "$value" in
+                            arm64 | armhf | ppc64el | s390x) host=$value ;;
+                            *) refuse "unknown host architecture '$value' (arm64, armhf, ppc64el or s390x)" ;;
+                        esac
+                        ;;
+                    -*) refuse "unknown debian option '$word' (--nocheck, --host-arch ARCH)" ;;
                     bookworm | trixie | forky)
                         [ -z "$suite" ] || refuse "debian takes one suite, not '$suite' and '$word'"
                         suite=$word

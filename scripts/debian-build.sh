@@ -7,13 +7,22 @@
 # Builds LanyardArgs's Debian packages for a Debian release with sbuild, in
 # a clean chroot of that release, and checks them there:
 #
-#   scripts/debian-build.sh [SUITE] [--nocheck]
+#   scripts/debian-build.sh [SUITE] [--nocheck] [--host-arch ARCH]
 #   scripts/debian-build.sh -h | --help
 #
 #   SUITE      bookworm (Debian 12, the default), trixie (13) or forky
 #              (testing)
 #   --nocheck  without the test suite (DEB_BUILD_OPTIONS=nocheck and the
 #              nocheck build profile)
+#   --host-arch ARCH
+#              cross built for ARCH (arm64, armhf, ppc64el or s390x) on this
+#              machine's architecture: sbuild --host=ARCH, with the cross
+#              build profile; sbuild adds ARCH to the chroot's dpkg and
+#              installs crossbuild-essential-ARCH. The suites run under
+#              qemu-user (DEB_BUILD_OPTIONS=crossbuildcanrunhostbinaries;
+#              control's qemu-user <cross !nocheck>, packaging/debian/rules
+#              takes the triplet's toolchain file). autopkgtest is not run:
+#              ARCH's packages need a testbed of ARCH
 #
 #   1. the upstream tarball, lanyardargs_<version>.orig.tar.gz, from the
 #      working tree (committed and untracked files that git does not
@@ -30,7 +39,8 @@
 #      flavour built against the installed packages and run.
 #
 # The .dsc, the orig tarball, the .debs, the .changes and sbuild's log
-# (lanyardargs_*.build) are left in build/debian/SUITE/. sbuild reports
+# (lanyardargs_*.build) are left in build/debian/SUITE/ (SUITE-ARCH/ for a
+# cross build). sbuild reports
 # success whatever lintian and autopkgtest found: its summary is read,
 # and the last line says what passed or failed. Installs sbuild, mmdebstrap,
 # uidmap, autopkgtest and dpkg-dev when missing, and adds subordinate IDs
@@ -42,16 +52,30 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 
-suite="" nocheck=false
+suite="" nocheck=false host=""
 for word in "$@"; do
     case "$word" in
         -h | --help) usage; exit 0 ;;
     esac
 done
-for word in "$@"; do
+while [ $# -gt 0 ]; do
+    word=$1
+    shift
     case "$word" in
         --nocheck) nocheck=true ;;
-        -*) refuse "unknown option '$word' (the only one is --nocheck)" ;;
+        --host-arch | --host-arch=*)
+            if [ "$word" = --host-arch ]; then
+                [ $# -gt 0 ] || refuse "--host-arch needs an architecture (${debian_host_archs[*]})"
+                word=$1
+                shift
+            else
+                word=${word#*=}
+            fi
+            [ -z "$host" ] || refuse "one --host-arch, not '$host' and '$word'"
+            check_host_arch "$word"
+            host=$word
+            ;;
+        -*) refuse "unknown option '$word' (--nocheck, --host-arch ARCH)" ;;
         *)
             [ -z "$suite" ] || refuse "one suite, not '$suite' and '$word'"
             check_suite "$word"
@@ -60,7 +84,9 @@ for word in "$@"; do
     esac
 done
 suite=${suite:-bookworm}
-what="$suite$($nocheck && echo ' (nocheck)' || echo ', with the test suites')"
+arch=$(dpkg --print-architecture)
+[ "$host" != "$arch" ] || refuse "--host-arch $host is this machine's own architecture: leave it out"
+what="$suite${host:+ for $host (cross)}$($nocheck && echo ' (nocheck)' || echo ', with the test suites')"
 
 start=$(date +%s)
 stage_name="starting"
@@ -88,7 +114,7 @@ tarball=$("$root/scripts/debian-tarball.sh" "$suite" sbuild)
 echo "$tarball"
 
 stage "the source package"
-out=$root/build/debian/$suite
+out=$root/build/debian/$suite${host:+-$host}
 rm -rf "$out"
 mkdir -p "$out"
 changelog=$root/packaging/debian/changelog
@@ -116,28 +142,40 @@ mv "$out"/source/* "$out/"
 rmdir "$out/source"
 dsc=$out/lanyardargs_$version.dsc
 
-stage "sbuild: build, lintian, autopkgtest"
-arch=$(dpkg --print-architecture)
+stage "sbuild: build, lintian$([ -n "$host" ] || echo ', autopkgtest')"
 # One changelog, which names unstable, serves every release: lintian's tag
 # for a .changes whose distribution is not the changelog's says only that.
 # The tarball holds no package lists: autopkgtest's testbed updates them.
-options=(--chroot-mode=unshare --chroot="$tarball" --dist="$suite" --arch="$arch"
+options=(--chroot-mode=unshare --chroot="$tarball" --dist="$suite"
     --arch-any --no-arch-all --no-source --build-dir="$out" --jobs="$(nproc)"
     --run-lintian --lintian-opt=--display-info --lintian-opt=--pedantic
-    --lintian-opt=--suppress-tags=distribution-and-changes-mismatch
-    --run-autopkgtest --autopkgtest-root-arg=
-    "--autopkgtest-opt=--setup-commands=apt-get update"
-    --autopkgtest-opt=-- --autopkgtest-opt=unshare --autopkgtest-opt=--release=%r
-    --autopkgtest-opt=--arch=%a --autopkgtest-opt=--tarball="$tarball")
-if $nocheck; then
-    export DEB_BUILD_OPTIONS=nocheck
-    options+=(--profiles=nocheck)
+    --lintian-opt=--suppress-tags=distribution-and-changes-mismatch)
+if [ -z "$host" ]; then
+    options+=(--arch="$arch" --run-autopkgtest --autopkgtest-root-arg=
+        "--autopkgtest-opt=--setup-commands=apt-get update"
+        --autopkgtest-opt=-- --autopkgtest-opt=unshare --autopkgtest-opt=--release=%r
+        --autopkgtest-opt=--arch=%a --autopkgtest-opt=--tarball="$tarball")
+    if $nocheck; then
+        export DEB_BUILD_OPTIONS=nocheck
+        options+=(--profiles=nocheck)
+    else
+        unset DEB_BUILD_OPTIONS
+    fi
 else
-    unset DEB_BUILD_OPTIONS
+    # sbuild's own cross defaults are the cross and nocheck profiles, and
+    # DEB_BUILD_OPTIONS=nocheck unless it is set: set here either way.
+    options+=(--build="$arch" --host="$host" --no-run-autopkgtest)
+    if $nocheck; then
+        export DEB_BUILD_OPTIONS=nocheck
+        options+=(--profiles=cross,nocheck)
+    else
+        export DEB_BUILD_OPTIONS=crossbuildcanrunhostbinaries
+        options+=(--profiles=cross)
+    fi
 fi
 status=0
 (cd "$out" && sbuild "${options[@]}" "$dsc") || status=$?
-log=$out/lanyardargs_${version}_$arch.build
+log=$out/lanyardargs_${version}_${host:-$arch}.build
 [ -e "$log" ] || log=$(ls -t "$out"/lanyardargs_*.build 2>/dev/null | head -n 1)
 trap - ERR
 
@@ -150,7 +188,10 @@ passed=()
 [ "$status" -eq 0 ] || failed+=("sbuild (exit $status)")
 build_status=$(summary Status)
 if [ "$build_status" = successful ]; then
-    passed+=("built$($nocheck && echo ' (nocheck)' || echo ', both test suites')")
+    # ctest's summary of each suite, Qt 5's first: "39/39" each.
+    counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" |
+        awk '{ printf "%s%d/%d", (NR > 1 ? ", " : ""), $2 - $1, $2 }')
+    passed+=("built$($nocheck && echo ' (nocheck)' || echo ", both test suites${counts:+ ($counts passed)}")${host:+ under qemu-user}")
 else
     failed+=("the build (Status: ${build_status:-none})")
 fi
@@ -169,7 +210,10 @@ esac
 [ -z "$lintian_tags" ] || printf 'lintian:\n%s\n' "$lintian_tags" >&2
 autopkgtest_status=$(summary Autopkgtest)
 tests=$(sed -n 's/^\([a-z0-9-]*-consumer\) \+PASS$/\1/p' "$log" 2>/dev/null | sort -u | paste -sd, || true)
-if [ "$autopkgtest_status" = pass ] && [ "$tests" = qt5-consumer,qt6-consumer ]; then
+skipped=()
+if [ -n "$host" ]; then
+    skipped+=("autopkgtest (not run: the $host packages need a testbed of $host)")
+elif [ "$autopkgtest_status" = pass ] && [ "$tests" = qt5-consumer,qt6-consumer ]; then
     passed+=("autopkgtest (qt5-consumer, qt6-consumer)")
 else
     failed+=("autopkgtest (${autopkgtest_status:-not run}; passed: ${tests:-none})")
@@ -194,7 +238,7 @@ joined() {
     echo "${all%; }"
 }
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "debian: $what: FAILED: $(joined "${failed[@]}") (passed: $(joined "${passed[@]}")) after $elapsed s" >&2
+    echo "debian: $what: FAILED: $(joined "${failed[@]}") (passed: $(joined "${passed[@]:-none}"))${skipped[*]:+; skipped: $(joined "${skipped[@]}")} after $elapsed s" >&2
     exit 1
 fi
-echo "debian: $what: passed: $(joined "${passed[@]}") in $elapsed s"
+echo "debian: $what: passed: $(joined "${passed[@]}")${skipped[*]:+; skipped: $(joined "${skipped[@]}")} in $elapsed s"

@@ -17,7 +17,9 @@
 #
 # The chroot is a tarball made by scripts/debian-tarball.sh (mmdebstrap's
 # buildd variant) with the packages that the preset needs already in it, kept
-# in the cache under a key of its own. Each run unpacks it to a scratch
+# in the cache under a key of its own; a preset of another architecture
+# (s390x: qtbase5-dev:s390x) gets a chroot of both, with libc6 at one
+# version in each, or none. Each run unpacks it to a scratch
 # folder of its own (${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/
 # debian/run/SUITE-PRESET-PID), copies the working tree there (committed
 # and untracked files that git does not ignore, not build/), enters it with

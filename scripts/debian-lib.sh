@@ -7,6 +7,10 @@
 # sourced after lib.sh.
 
 debian_suites=(bookworm trixie forky)
+# The architectures a package build may be cross built for
+# (scripts/debian-build.sh --host-arch): those with a toolchain file in
+# cmake/toolchains/, which runs the test suites under qemu-user.
+debian_host_archs=(arm64 armhf ppc64el s390x)
 
 # check_suite SUITE: refuses one that is not among debian_suites.
 check_suite() {
@@ -15,6 +19,15 @@ check_suite() {
         [ "$1" = "$candidate" ] && return
     done
     refuse "unknown suite '$1' (${debian_suites[*]})"
+}
+
+# check_host_arch ARCH: refuses one that is not among debian_host_archs.
+check_host_arch() {
+    local candidate
+    for candidate in "${debian_host_archs[@]}"; do
+        [ "$1" = "$candidate" ] && return
+    done
+    refuse "unknown host architecture '$1' (${debian_host_archs[*]})"
 }
 
 # tree_files ROOT: the files of the working tree at ROOT, NUL-separated and

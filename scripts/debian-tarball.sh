@@ -13,6 +13,10 @@
 #
 #   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
 #   LABEL    what it is for, one word of a-z, 0-9 and '-' (sbuild, test-clang)
+#   PACKAGE  a package of the machine's own architecture, or NAME:ARCH of
+#            another (qtbase5-dev:s390x): the chroot then has that
+#            architecture too (mmdebstrap --architectures=amd64,s390x,
+#            which also adds it to dpkg's foreign architectures)
 #
 # The mirror is the one this machine's apt uses for Debian
 # (LANYARDARGS_DEBIAN_MIRROR overrides it); bookworm and trixie also get
@@ -20,12 +24,21 @@
 # (LANYARDARGS_DEBIAN_SECURITY_MIRROR overrides the security mirror). The
 # tarball is kept in ${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/debian/
 # as SUITE-LABEL-KEY.tar, KEY a hash of what decides its content: the
-# suite, the apt sources, the packages and mmdebstrap's version. One older
+# suite, the architectures, the apt sources, the packages and mmdebstrap's
+# version. One older
 # than LANYARDARGS_TARBALL_DAYS days (7) is made anew, as the archive moves
 # on; so is one of another KEY, which replaces the older one of the same
 # SUITE and LABEL. It is written under a temporary name and renamed last,
 # so one cut short is never used, and made under a lock, so that two runs
 # make it once. The package lists are left out (apt-get update first).
+#
+# The packages of another architecture are installed last, in the chroot,
+# by scripts/ensure-packages.sh: a Multi-Arch: same package must have one
+# version in every architecture, and where that architecture's archive lags
+# (bookworm-security has no s390x) it stops, naming each package whose
+# versions differ; nothing older is installed to match. The chroot's libc6
+# is then checked to be at one version in all its architectures, and the
+# versions are written beside the manifest (SUITE-LABEL-KEY.tar.txt).
 # Messages go to stderr; stdout is the path alone.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -49,6 +62,28 @@ label=$2
 [[ "$label" =~ ^[a-z0-9][a-z0-9-]*$ ]] || refuse "label '$label' is not a word of a-z, 0-9 and '-'"
 shift 2
 packages=("$@")
+
+# The machine's own architecture first (the chroot's native one), then
+# each one that a PACKAGE names, once.
+native=$(dpkg --print-architecture)
+architectures=("$native")
+native_packages=() foreign_packages=()
+for package in "${packages[@]}"; do
+    [ -n "$package" ] || continue
+    case "$package" in
+        *:*)
+            arch=${package##*:}
+            [[ "$arch" =~ ^[a-z0-9][a-z0-9-]*$ ]] || refuse "package '$package' names no architecture"
+            if [ "$arch" = "$native" ]; then
+                native_packages+=("${package%:*}")
+                continue
+            fi
+            foreign_packages+=("$package")
+            [[ " ${architectures[*]} " == *" $arch "* ]] || architectures+=("$arch")
+            ;;
+        *) native_packages+=("$package") ;;
+    esac
+done
 
 say() { echo "debian-tarball: $suite-$label: $*" >&2; }
 
@@ -107,9 +142,14 @@ fi
 
 # What decides the content, and so the key.
 mapfile -t sorted < <(printf '%s\n' "${packages[@]}" | sed '/^$/d' | sort -u)
+mapfile -t native_packages < <(printf '%s\n' "${native_packages[@]}" | sed '/^$/d' | sort -u)
+mapfile -t foreign_packages < <(printf '%s\n' "${foreign_packages[@]}" | sed '/^$/d' | sort -u)
 manifest=$(
     echo "suite: $suite"
     echo "variant: buildd"
+    if [ ${#architectures[@]} -gt 1 ]; then
+        echo "architectures: $(IFS=,; echo "${architectures[*]}")"
+    fi
     printf 'source: %s\n' "${sources[@]}"
     printf 'package: %s\n' "${sorted[@]}"
     echo "mmdebstrap: $(dpkg-query -W -f='${Version}' mmdebstrap)"
@@ -137,9 +177,20 @@ if ! fresh; then
         say "making $tarball with mmdebstrap from ${sources[*]}${sorted[*]:+, with ${sorted[*]}}"
         partial=$(mktemp --suffix=.tar "$cache/.$suite-$label-$key.XXXXXX")
         trap 'rm -f "$partial"' EXIT
-        include=$(IFS=,; echo "${sorted[*]}")
+        include=$(IFS=,; echo "${native_packages[*]}")
         log=$(mktemp)
-        trap 'rm -f "$partial" "$log"' EXIT
+        versions=$(mktemp)
+        trap 'rm -f "$partial" "$log" "$versions"' EXIT
+        # The packages of the other architectures, by ensure-packages.sh in
+        # the chroot (a copy of it and lib.sh, removed after), and libc6 at
+        # one version in all the architectures, or no chroot.
+        hooks=()
+        if [ ${#foreign_packages[@]} -gt 0 ]; then
+            hooks+=(--customize-hook="mkdir -p \"\$1/tmp/lanyardargs\" && cp '$root/scripts/ensure-packages.sh' '$root/scripts/lib.sh' \"\$1/tmp/lanyardargs/\"")
+            hooks+=(--customize-hook="chroot \"\$1\" bash /tmp/lanyardargs/ensure-packages.sh ${foreign_packages[*]}")
+            hooks+=(--customize-hook='rm -rf "$1/tmp/lanyardargs"')
+            hooks+=(--customize-hook="chroot \"\$1\" dpkg-query -W -f='\${Package}:\${Architecture} \${Version}\\n' $(printf 'libc6:%s ' "${architectures[@]}")>'$versions'")
+        fi
         # run_mmdebstrap [APTOPT...]: mmdebstrap, its output also in $log. Recommends
         # stay out, as on a buildd; nothing is started.
         run_mmdebstrap() {
@@ -147,24 +198,39 @@ if ! fresh; then
             for option in "$@"; do
                 options+=(--aptopt="$option")
             done
-            mmdebstrap --variant=buildd ${include:+--include="$include"} \
+            mmdebstrap --variant=buildd --architectures="$(IFS=,; echo "${architectures[*]}")" \
+                ${include:+--include="$include"} \
                 --aptopt='APT::Install-Recommends "false"' \
                 --aptopt='Acquire::Languages "none"' "${options[@]}" \
                 --customize-hook='printf "#!/bin/sh\nexit 101\n" > "$1/usr/sbin/policy-rc.d"; chmod 755 "$1/usr/sbin/policy-rc.d"' \
-                "$suite" "$partial" "${sources[@]}" 2>&1 | tee "$log" >&2
+                "${hooks[@]}" "$suite" "$partial" "${sources[@]}" 2>&1 | tee "$log" >&2
         }
         if ! run_mmdebstrap; then
             # A frozen mirror (a snapshot) serves Release files past their
             # Valid-Until: allowed in this chroot alone, and said.
-            grep -q -E 'Release file .* is expired|is no longer valid' "$log" || exit 1
+            if ! grep -q -E 'Release file .* is expired|is no longer valid' "$log"; then
+                [ ${#foreign_packages[@]} -eq 0 ] ||
+                    say "no chroot made; where it stopped installing ${foreign_packages[*]}, the messages above say why (versions of ${architectures[*]:1} that differ from the $native ones, or packages the mirror lacks)"
+                exit 1
+            fi
             say "the mirror's Release file is past its Valid-Until (a frozen mirror); allowed in this chroot alone (Acquire::Check-Valid-Until \"false\")"
             manifest+=$'\nvalid-until: not checked'
             run_mmdebstrap 'Acquire::Check-Valid-Until "false"'
         fi
+        if [ ${#foreign_packages[@]} -gt 0 ]; then
+            # Never a chroot whose other architecture is older than its own.
+            mapfile -t libc < <(awk '{ print $2 }' "$versions" | sort -u)
+            if [ ${#libc[@]} -ne 1 ]; then
+                say "libc6 is not at one version in ${architectures[*]}: $(paste -sd, "$versions" | sed 's/,/, /g'); no chroot made"
+                exit 1
+            fi
+            say "libc6 at one version: $(paste -sd, "$versions" | sed 's/,/, /g')"
+            manifest+=$'\n'$(sed 's/^/installed: /' "$versions")
+        fi
         printf '%s\n' "$manifest" >"$tarball.txt"
         chmod 644 "$partial"
         mv -f "$partial" "$tarball"
-        rm -f "$log"
+        rm -f "$log" "$versions"
         trap - EXIT
         # The same suite and label under another key is out of date.
         for old in "$cache/$suite-$label-"*.tar; do

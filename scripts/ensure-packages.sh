@@ -114,6 +114,28 @@ version_skew() {
     done
 }
 
+# lagging_presets SKEW...: the presets whose packages name an architecture
+# of the version_skew lines given, "PRESET" where none does (or without
+# cmake to read them with).
+lagging_presets() {
+    local line arch preset found=() archs=()
+    for line in "$@"; do
+        read -r _ _ arch _ <<<"$line"
+        archs+=("$arch")
+    done
+    if command -v cmake >/dev/null 2>&1; then
+        local presets=("cmake" "-P" "$(dirname "${BASH_SOURCE[0]}")/presets.cmake")
+        for preset in $("${presets[@]}" tested 2>/dev/null); do
+            "${presets[@]}" packages "$preset" 2>/dev/null |
+                grep -q -x -E ".*:($(IFS='|'; echo "${archs[*]}"))" && found+=("$preset")
+        done
+    fi
+    [ ${#found[@]} -gt 0 ] || found=(PRESET)
+    local joined
+    joined=$(printf '%s, ' "${found[@]}")
+    echo "${joined%, }" | sed 's/, \([^,]*\)$/ (or \1)/; s/, / | /g'
+}
+
 start=$(date +%s)
 apt_get update -q
 # Nothing installed is removed to make room: apt would take a conflicting
@@ -142,6 +164,7 @@ if ! apt_get install -y -q --no-install-recommends --no-remove "${missing[@]}"; 
                     echo "archive has the same versions, or build in a chroot of that architecture:"
                     printf '%s\n' "${older[@]:0:12}"
                     [ ${#older[@]} -le 12 ] || echo "  and $((${#older[@]} - 12)) more"
+                    echo "A chroot of a newer release, whose archive has them level, runs the suite: ./build.sh chroot trixie|forky test $(lagging_presets "${skew[@]}")"
                 fi
                 if [ ${#newer[@]} -gt 0 ]; then
                     echo "Newer for the other architecture: this machine's own are not up to date"

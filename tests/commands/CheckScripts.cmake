@@ -8,7 +8,9 @@
 #                       once with exit 2, names the word and shows the usage;
 #                       --help and -h show it and exit 0; the same for
 #                       scripts/debian-build.sh, debian-chroot.sh,
-#                       debian-tarball.sh, build-deps.sh, ensure-packages.sh,
+#                       debian-tarball.sh (a package that names no
+#                       architecture after its ':'), build-deps.sh,
+#                       ensure-packages.sh,
 #                       mingw-qt.sh and bench/run.sh. Nothing is installed:
 #                       apt-get and sudo are stand-ins that fail, and a
 #                       package provided by an installed one (pkgconf's
@@ -36,8 +38,11 @@
 #                       space installs both builds into debian/tmp, where the
 #                       .install files take them from, and runs the suite
 #                       with as many tests at once as DEB_BUILD_OPTIONS'
-#                       parallel=N says (stand-ins for dh_auto_install and
-#                       dh_auto_test)
+#                       parallel=N says; a cross build (DEB_HOST_GNU_TYPE
+#                       another than DEB_BUILD_GNU_TYPE) takes the host
+#                       triplet's toolchain file, where there is one, and
+#                       leaves out these tests (stand-ins for
+#                       dh_auto_install, dh_auto_test and dh_auto_configure)
 
 cmake_policy(VERSION 3.22)
 
@@ -71,11 +76,14 @@ if(CHECK STREQUAL "build_sh_words")
     refusing_stand_ins("${WORK}/bin")
     foreach(words "frob" "test;bogus" "test;default;extra" "abi-baseline;bogus" "abi-baseline;clang"
             "bench;--quik" "bench;--quick;extra" "debian;sid" "debian;--nochek" "debian;trixie;--nocheck;forky"
+            "debian;--host-arch;mips" "debian;--host-arch=amd64" "debian;trixie;--host-arch"
+            "debian;--host-arch;arm64;--host-arch;s390x"
             "lint;extra" "chroot" "chroot;sid" "chroot;forky" "chroot;forky;example" "chroot;forky;chroot"
             "chroot;trixie;test;bogus" "chroot;trixie;test;qt6;extra" "chroot;forky;bench" "chroot;forky;debian" "")
         set(word "no verb")
         if(words)
             list(GET words -1 word)
+            string(REGEX REPLACE "^--host-arch=" "" word "${word}")
         endif()
         expect(2 "build.sh: [^\n]*${word}.*Sets up a Debian machine" "${build}" ${words})
     endforeach()
@@ -86,6 +94,10 @@ if(CHECK STREQUAL "build_sh_words")
     foreach(case "debian-build|Builds LanyardArgs's Debian packages|'sid'|sid"
             "debian-build|Builds LanyardArgs's Debian packages|'--bogus'|trixie;--bogus"
             "debian-build|Builds LanyardArgs's Debian packages|'trixie' and 'forky'|trixie;forky"
+            "debian-build|Builds LanyardArgs's Debian packages|'mips'|trixie;--host-arch;mips"
+            "debian-build|Builds LanyardArgs's Debian packages|'amd64'|--host-arch=amd64"
+            "debian-build|Builds LanyardArgs's Debian packages|--host-arch needs an architecture|--host-arch"
+            "debian-build|Builds LanyardArgs's Debian packages|'arm64' and 's390x'|--host-arch;arm64;--host-arch=s390x"
             "debian-chroot|Runs one preset's test suite|'sid'|sid;clang"
             "debian-chroot|Runs one preset's test suite|no suite given|"
             "debian-chroot|Runs one preset's test suite|no preset given for the forky|forky"
@@ -96,6 +108,7 @@ if(CHECK STREQUAL "build_sh_words")
             "debian-tarball|Makes a Debian release's chroot|no label given for the forky|forky"
             "debian-tarball|Makes a Debian release's chroot|label 'a b'|forky;a b"
             "debian-tarball|Makes a Debian release's chroot|'--bogus'|forky;sbuild;--bogus"
+            "debian-tarball|Makes a Debian release's chroot|'qtbase5-dev:'|forky;test-s390x;qtbase5-dev:"
             "build-deps|Prints the Debian packages|'bogus'|bogus"
             "build-deps|Prints the Debian packages|--profiles needs a value|--profiles"
             "build-deps|Prints the Debian packages|'nocheck nodoc'|--profiles;nocheck nodoc")
@@ -307,7 +320,10 @@ echo "dh_auto_install $*" >>"$(dirname "$0")/../calls"
     file(WRITE "${bin}/dh_auto_test" [=[#!/bin/sh
 echo "dh_auto_test CTEST_PARALLEL_LEVEL=[$CTEST_PARALLEL_LEVEL] $*" >>"$(dirname "$0")/../calls"
 ]=])
-    foreach(tool dh_auto_install dh_auto_test)
+    file(WRITE "${bin}/dh_auto_configure" [=[#!/bin/sh
+echo "dh_auto_configure $*" >>"$(dirname "$0")/../calls"
+]=])
+    foreach(tool dh_auto_install dh_auto_test dh_auto_configure)
         file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     endforeach()
     set(ENV{PATH} "${bin}:$ENV{PATH}")
@@ -339,5 +355,26 @@ echo "dh_auto_test CTEST_PARALLEL_LEVEL=[$CTEST_PARALLEL_LEVEL] $*" >>"$(dirname
         expect_calls("${options}" override_dh_auto_test
             "dh_auto_test CTEST_PARALLEL_LEVEL=[${jobs}] --builddirectory=build-qt5"
             "dh_auto_test CTEST_PARALLEL_LEVEL=[${jobs}] --builddirectory=build-qt6")
+    endforeach()
+    # A cross build takes the host triplet's toolchain file, where there is
+    # one, and leaves out the tests of the commands; a native build (the
+    # same GNU types, or none given) neither.
+    file(WRITE "${tree}/cmake/toolchains/aarch64-linux-gnu.cmake" "")
+    set(qt5 "--builddirectory=build-qt5 --")
+    set(qt6 "--builddirectory=build-qt6 --")
+    set(tests "-DLANYARDARGS_BUILD_TESTS=ON -DLANYARDARGS_BUILD_EXAMPLES=ON")
+    set(toolchain "-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake")
+    foreach(case "x86_64-linux-gnu|x86_64-linux-gnu|x86_64-linux-gnu|"
+            "|||"
+            "x86_64-linux-gnu|aarch64-linux-gnu|aarch64-linux-gnu| -DLANYARDARGS_TEST_COMMANDS=OFF ${toolchain}"
+            "x86_64-linux-gnu|powerpc64le-linux-gnu|powerpc64le-linux-gnu| -DLANYARDARGS_TEST_COMMANDS=OFF")
+        string(REPLACE "|" ";" case "${case}")
+        list(POP_FRONT case build host multiarch flags)
+        set(ENV{DEB_BUILD_GNU_TYPE} "${build}")
+        set(ENV{DEB_HOST_GNU_TYPE} "${host}")
+        set(ENV{DEB_HOST_MULTIARCH} "${multiarch}")
+        expect_calls("" override_dh_auto_configure
+            "dh_auto_configure ${qt5}${flags} -DLANYARDARGS_QT_MAJOR_VERSION=5 ${tests}"
+            "dh_auto_configure ${qt6}${flags} -DLANYARDARGS_QT_MAJOR_VERSION=6 ${tests}")
     endforeach()
 endif()
