@@ -164,7 +164,7 @@ if ! apt_get install -y -q --no-install-recommends --no-remove "${missing[@]}"; 
                     echo "archive has the same versions, or build in a chroot of that architecture:"
                     printf '%s\n' "${older[@]:0:12}"
                     [ ${#older[@]} -le 12 ] || echo "  and $((${#older[@]} - 12)) more"
-                    echo "A chroot of a newer release, whose archive has them level, runs the suite: ./build.sh chroot trixie|forky test $(lagging_presets "${skew[@]}")"
+                    echo "A chroot of a newer release, whose archive has them level, runs the suite: ./build.sh chroot forky|trixie test $(lagging_presets "${skew[@]}")"
                 fi
                 if [ ${#newer[@]} -gt 0 ]; then
                     echo "Newer for the other architecture: this machine's own are not up to date"

@@ -12,7 +12,8 @@
 #         -DSETTINGS=<initial cache> -DGENERATOR=<name> "-DCXX_FLAGS=<this build's>"
 #         -DPACKAGE=<LanyardArgs|LanyardArgsQt6> -DOTHER_QT=<the other Qt major>
 #         -DBUILD=<this build> -DLIBDIR=<its CMAKE_INSTALL_LIBDIR> [-DCONFIG=<its configuration>]
-#         [-DPKG_CONFIG=<pkg-config>] [-DEMULATOR=<what runs a target program>] -P RunTrial.cmake
+#         [-DPKG_CONFIG=<pkg-config>] [-DEMULATOR=<what runs a target program>]
+#         [-DMULTIARCH=<the build's CMAKE_LIBRARY_ARCHITECTURE>] -P RunTrial.cmake
 #
 # A trial runs the programs it builds with run_program(), through EMULATOR
 # (qemu-user for another architecture, Wine for Windows) where there is one.

@@ -10,9 +10,21 @@
 
 set(debian_flags "-g -O2")
 find_program(dpkg_buildflags dpkg-buildflags)
+# The flags of the library's architecture (MULTIARCH), which for another
+# architecture are not the build machine's: x86's -fcf-protection is
+# refused by the s390x compiler.
+set(host_arch "")
+find_program(dpkg_architecture dpkg-architecture)
+if(MULTIARCH AND dpkg_architecture)
+    execute_process(COMMAND "${dpkg_architecture}" -t${MULTIARCH} -qDEB_HOST_ARCH
+        OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE result)
+    if(result EQUAL 0 AND arch)
+        set(host_arch DEB_HOST_ARCH=${arch})
+    endif()
+endif()
 if(dpkg_buildflags)
     foreach(variable CPPFLAGS CXXFLAGS)
-        execute_process(COMMAND "${dpkg_buildflags}" --get ${variable}
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${host_arch} "${dpkg_buildflags}" --get ${variable}
             OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
         string(APPEND debian_flags " ${value}")
     endforeach()
