@@ -68,6 +68,28 @@ private:
     Observer *m_previous;
 };
 
+// The heap allocations of a call, a reallocation counted as one.
+class AllocationCount final : public Observer
+{
+public:
+    long count = 0;
+    bool refuseAllocation() override { return false; }
+    void allocated(void *, std::size_t) override { ++count; }
+    void reallocated(void *, std::size_t, void *, std::size_t) override { ++count; }
+    void released(void *, std::size_t) override { }
+};
+
+template<typename Call>
+long allocationsOf(Call call)
+{
+    AllocationCount allocations;
+    {
+        const Scope scope(allocations);
+        call();
+    }
+    return allocations.count;
+}
+
 } // namespace AllocationHook
 
 #endif

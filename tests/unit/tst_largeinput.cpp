@@ -244,26 +244,7 @@ quint64 listNeed(qint64 elementUnits, qint64 joinedUnits, quint64 resultBytes)
 // take two). The Qt 5 library converts a text that Qt
 // converts in one go in one go too, with just the allocations of Qt's own
 // conversion; pieces would take more.
-class AllocationCount final : public AllocationHook::Observer
-{
-public:
-    long count = 0;
-    bool refuseAllocation() override { return false; }
-    void allocated(void *, std::size_t) override { ++count; }
-    void reallocated(void *, std::size_t, void *, std::size_t) override { ++count; }
-    void released(void *, std::size_t) override { }
-};
-
-template<typename Call>
-long allocationsOf(Call call)
-{
-    AllocationCount allocations;
-    {
-        const AllocationHook::Scope scope(allocations);
-        call();
-    }
-    return allocations.count;
-}
+using AllocationHook::allocationsOf;
 #else
 template<typename Call>
 long allocationsOf(Call call)

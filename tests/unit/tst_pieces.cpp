@@ -104,27 +104,7 @@ QByteArray difference(const std::string &got, const std::string &want)
 }
 
 #ifdef LANYARDARGS_COUNT_ALLOCATIONS
-// The heap allocations of a call.
-class AllocationCount final : public AllocationHook::Observer
-{
-public:
-    long count = 0;
-    bool refuseAllocation() override { return false; }
-    void allocated(void *, std::size_t) override { ++count; }
-    void reallocated(void *, std::size_t, void *, std::size_t) override { ++count; }
-    void released(void *, std::size_t) override { }
-};
-
-template<typename Call>
-long allocationsOf(Call call)
-{
-    AllocationCount allocations;
-    {
-        const AllocationHook::Scope scope(allocations);
-        call();
-    }
-    return allocations.count;
-}
+using AllocationHook::allocationsOf;
 #endif
 
 #define COMPARE_BYTES(got, want) \
