@@ -41,7 +41,14 @@ declare -A ci_title=() ci_log=() ci_start=()
 
 section() { printf '\n===== %s =====\n' "$*"; }
 
+# suite [--without-large] NAME: ./build.sh test NAME, with a DESTDIR that
+# must stay empty; --without-large skips the gigabyte cases, each saying so
+# (LANYARDARGS_LARGE_TESTS=skip). Each job runs in a shell of its own.
 suite() {
+    if [ "$1" = --without-large ]; then
+        shift
+        export LANYARDARGS_LARGE_TESTS=skip
+    fi
     local destdir="$ci_logs/destdir-$1"
     DESTDIR="$destdir" ./build.sh test "$1" || return
     if [ -e "$destdir" ]; then

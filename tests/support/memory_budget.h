@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #if defined(__linux__)
@@ -286,10 +287,18 @@ inline void askControlGroups(Budget &budget, bool v2)
 
 } // namespace detail
 
-// The budget as it stands now; ask again after freeing memory.
+// The budget as it stands now; ask again after freeing memory. With
+// LANYARDARGS_LARGE_TESTS=skip in the environment it is none, so that the
+// gigabyte cases skip, saying so: for a run that can't give them the time,
+// as under an emulator on a small machine.
 inline Budget available()
 {
     Budget budget;
+    const char *large = std::getenv("LANYARDARGS_LARGE_TESTS");
+    if (large && std::string(large) == "skip") {
+        detail::tighten(budget, 0, "LANYARDARGS_LARGE_TESTS=skip");
+        return budget;
+    }
 #if defined(__linux__)
     detail::askSystem(budget);
     detail::askResourceLimits(budget);
