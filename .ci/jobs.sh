@@ -18,16 +18,16 @@
 #
 # A job's output is shown whole when it ends, indented, under a line with
 # its title, how it ended and how long it took. CI_JOBS sets how many run at once
-# (default: a third of the cores, two at least, five at most). The
+# (default: half the cores, two at least, six at most). The
 # gigabyte tests of the host's suites take the lock build/ci/large.lock in
 # turn (LANYARDARGS_LARGE_TEST_LOCK), so that at most one of them holds its
 # memory at a time.
 
 ci_jobs=${CI_JOBS:-}
 if [ -z "$ci_jobs" ]; then
-    ci_jobs=$(($(nproc) / 3))
+    ci_jobs=$(($(nproc) / 2))
     [ "$ci_jobs" -ge 2 ] || ci_jobs=2
-    [ "$ci_jobs" -le 5 ] || ci_jobs=5
+    [ "$ci_jobs" -le 6 ] || ci_jobs=6
 fi
 ci_logs="$PWD/build/ci"
 rm -rf "$ci_logs"
