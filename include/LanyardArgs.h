@@ -68,9 +68,10 @@ namespace details {
  * length of the result counts bytes, not characters; the library sets no
  * limit on it. Each unpaired surrogate becomes '?' (the byte 0x3F), with
  * every Qt 5 and Qt 6 release, whatever that Qt's own encoder makes of it.
- * Texts too long for Qt to convert in one go (where Qt counts bytes in
- * 32 bits: Qt 5, and Qt 6 on 32-bit systems) are converted in pieces by the
- * same encoder, with the same result.
+ * Under Qt 5, texts too long for Qt to convert in one go (Qt 5 counts
+ * bytes in 32 bits) are converted in pieces by the same encoder, with the
+ * same result; under Qt 6 the library writes the UTF-8 itself, at any
+ * length.
  *
  * Any thread may call this function. The only failure is exhausted memory,
  * which reaches the caller as std::bad_alloc; nothing stays allocated then.
