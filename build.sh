@@ -54,6 +54,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 . scripts/lib.sh
+. scripts/debian-lib.sh
 
 # The end of the help: the presets.
 more_usage() {
@@ -134,36 +135,7 @@ check_words() {
             esac
             ;;
         debian)
-            local word suite="" host=""
-            while [ $# -gt 0 ]; do
-                word=$1
-                shift
-                case "$word" in
-                    --nocheck) ;;
-                    --host-arch | --host-arch=*)
-                        local value
-                        if [ "$word" = --host-arch ]; then
-                            [ $# -gt 0 ] || refuse "--host-arch needs an architecture (arm64, armhf, ppc64el or s390x)"
-                            value=$1
-                            shift
-                        else
-                            value=${word#*=}
-                        fi
-                        [ -z "$host" ] || refuse "debian takes one --host-arch, not '$host' and '$value'"
-                        case "$value" in
-                            arm64 | armhf | ppc64el | s390x) host=$value ;;
-                            *) refuse "unknown host architecture '$value' (arm64, armhf, ppc64el or s390x)" ;;
-                        esac
-                        ;;
-                    -*) refuse "unknown debian option '$word' (--nocheck, --host-arch ARCH)" ;;
-                    bookworm | trixie | forky)
-                        [ -z "$suite" ] || refuse "debian takes one suite, not '$suite' and '$word'"
-                        suite=$word
-                        ;;
-                    *) refuse "unknown suite '$word' (bookworm, trixie or forky)" ;;
-                esac
-            done
-            ;;
+            debian_build_words "$@" ;;
         lint)
             [ $# -eq 0 ] || refuse "$verb takes no words, not '$*'" ;;
         chroot)

@@ -52,38 +52,13 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 
-suite="" nocheck=false host=""
 for word in "$@"; do
     case "$word" in
         -h | --help) usage; exit 0 ;;
     esac
 done
-while [ $# -gt 0 ]; do
-    word=$1
-    shift
-    case "$word" in
-        --nocheck) nocheck=true ;;
-        --host-arch | --host-arch=*)
-            if [ "$word" = --host-arch ]; then
-                [ $# -gt 0 ] || refuse "--host-arch needs an architecture (${debian_host_archs[*]})"
-                word=$1
-                shift
-            else
-                word=${word#*=}
-            fi
-            [ -z "$host" ] || refuse "one --host-arch, not '$host' and '$word'"
-            check_host_arch "$word"
-            host=$word
-            ;;
-        -*) refuse "unknown option '$word' (--nocheck, --host-arch ARCH)" ;;
-        *)
-            [ -z "$suite" ] || refuse "one suite, not '$suite' and '$word'"
-            check_suite "$word"
-            suite=$word
-            ;;
-    esac
-done
-suite=${suite:-bookworm}
+debian_build_words "$@"
+suite=${debian_suite:-bookworm} nocheck=$debian_nocheck host=$debian_host
 arch=$(dpkg --print-architecture)
 [ "$host" != "$arch" ] || refuse "--host-arch $host is this machine's own architecture: leave it out"
 what="$suite${host:+ for $host (cross)}$($nocheck && echo ' (nocheck)' || echo ', with the test suites')"

@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: MIT
 
 # shellcheck shell=bash
-# What the Debian release scripts share (debian-build.sh, debian-chroot.sh),
-# sourced after lib.sh.
+# What the Debian release scripts share (debian-build.sh, debian-chroot.sh;
+# build.sh checks its verbs' words with it), sourced after lib.sh.
 
 debian_suites=(bookworm trixie forky)
 # The architectures a package build may be cross built for
@@ -28,6 +28,40 @@ check_host_arch() {
         [ "$1" = "$candidate" ] && return
     done
     refuse "unknown host architecture '$1' (${debian_host_archs[*]})"
+}
+
+# debian_build_words WORD...: the words of a package build, [SUITE]
+# [--nocheck] [--host-arch ARCH], checked before anything is done, into
+# debian_suite (empty for the default), debian_nocheck (true or false) and
+# debian_host (empty for a native build).
+debian_build_words() {
+    local word
+    debian_suite="" debian_nocheck=false debian_host=""
+    while [ $# -gt 0 ]; do
+        word=$1
+        shift
+        case "$word" in
+            --nocheck) debian_nocheck=true ;;
+            --host-arch | --host-arch=*)
+                if [ "$word" = --host-arch ]; then
+                    [ $# -gt 0 ] || refuse "--host-arch needs an architecture (${debian_host_archs[*]})"
+                    word=$1
+                    shift
+                else
+                    word=${word#*=}
+                fi
+                [ -z "$debian_host" ] || refuse "one --host-arch, not '$debian_host' and '$word'"
+                check_host_arch "$word"
+                debian_host=$word
+                ;;
+            -*) refuse "unknown option '$word' (--nocheck, --host-arch ARCH)" ;;
+            *)
+                [ -z "$debian_suite" ] || refuse "one suite, not '$debian_suite' and '$word'"
+                check_suite "$word"
+                debian_suite=$word
+                ;;
+        esac
+    done
 }
 
 # tree_files ROOT: the files of the working tree at ROOT, NUL-separated and
