@@ -114,6 +114,12 @@ if(LANYARDARGS_LARGE_TEST_LOCK)
     set(lanyardargs_large_lock "${LANYARDARGS_FLOCK}" "${LANYARDARGS_LARGE_TEST_LOCK}")
 endif()
 
+# Qt Test's totals when every case skipped: initTestCase and cleanupTestCase
+# are the two that passed. In its plain log, and in TAP (the Windows log,
+# with CRLF under Wine), whose count of tests takes in the skipped ones.
+set(lanyardargs_all_skipped
+    "Totals: 2 passed, 0 failed, [1-9][0-9]* skipped|# tests ([3-9]|[1-9][0-9]+)\r?\n# pass 2\r?\n# fail 0")
+
 function(lanyardargs_add_qtests)
     cmake_parse_arguments(PARSE_ARGV 0 arg "LARGE" "" "LINK_LIBRARIES;PROPERTIES")
     foreach(source IN LISTS arg_UNPARSED_ARGUMENTS)
@@ -137,9 +143,12 @@ function(lanyardargs_add_qtests)
             set(log -o -,tap)
         endif()
         if(arg_LARGE)
+            # Where every case skipped, ctest reports the program as
+            # skipped, and its log says why.
             lanyardargs_add_test(${name}
                 COMMAND ${lanyardargs_large_lock} ${LANYARDARGS_TEST_EMULATOR} $<TARGET_FILE:${name}> ${log}
-                PROPERTIES RUN_SERIAL ON LABELS large ${arg_PROPERTIES})
+                PROPERTIES RUN_SERIAL ON LABELS large ${arg_PROPERTIES}
+                    SKIP_REGULAR_EXPRESSION "${lanyardargs_all_skipped}")
         else()
             lanyardargs_add_test(${name} COMMAND ${name} ${log} PROPERTIES ${arg_PROPERTIES})
         endif()
