@@ -3,47 +3,62 @@
 # SPDX-License-Identifier: MIT
 
 # shellcheck shell=bash
-# The jobs of .ci/run, run a few at once:
+# The words of .ci/run; GNU parallel runs the jobs.
 #
-#   job TITLE COMMAND...   starts COMMAND as soon as fewer than $ci_jobs run,
-#                          its output in build/ci/<n>.log
+#   job TITLE COMMAND...   a job: COMMAND, its output under TITLE
 #   job_last TITLE COMMAND...
-#                          the same, but its output is shown after every
-#                          other job's, as it is (so that its last lines
-#                          close CI's output)
-#   wait_for_jobs          waits for the rest; fails when any job failed
-#   suite NAME             ./build.sh test NAME, with a DESTDIR of its own
+#                          the same, its output shown after every other
+#                          job's, so that its last lines close CI's output
+#   suite [--without-large] NAME
+#                          ./build.sh test NAME, with a DESTDIR of its own
 #                          that no test may install into
-#   section TITLE          a title line
+#   run_jobs               runs them, the first first, CI_JOBS at once
+#                          (default: a job for two cores, two at least, six
+#                          at most); fails when any failed, after all ended
 #
-# A job's output is shown whole when it ends, indented, under a line with
-# its title, how it ended and how long it took. CI_JOBS sets how many run at once
-# (default: half the cores, two at least, six at most). The
-# gigabyte tests of the host's suites take the lock build/ci/large.lock in
-# turn (LANYARDARGS_LARGE_TEST_LOCK), so that at most one of them holds its
-# memory at a time.
+# parallel shows each job's output whole when it ends (--group), writes
+# build/ci/jobs.log with each job's start, time and exit status (--joblog),
+# exits with the number of jobs that failed, and ends the running jobs, with
+# all they started, when CI stops (--termseq). The gigabyte tests of the
+# host's suites take the lock build/ci/large.lock in turn
+# (LANYARDARGS_LARGE_TEST_LOCK), so that at most one holds its memory at a
+# time.
 
-ci_jobs=${CI_JOBS:-}
-if [ -z "$ci_jobs" ]; then
-    ci_jobs=$(($(nproc) / 2))
-    [ "$ci_jobs" -ge 2 ] || ci_jobs=2
-    [ "$ci_jobs" -le 6 ] || ci_jobs=6
-fi
 ci_logs="$PWD/build/ci"
 rm -rf "$ci_logs"
 mkdir -p "$ci_logs"
 : >"$ci_logs/large.lock"
-export LANYARDARGS_LARGE_TEST_LOCK="$ci_logs/large.lock"
-ci_count=0
-ci_failed=()
-ci_last=""
-declare -A ci_title=() ci_log=() ci_start=()
+export LANYARDARGS_LARGE_TEST_LOCK="$ci_logs/large.lock" ci_logs
+: >"$ci_logs/jobs"
+: >"$ci_logs/titles"
 
-section() { printf '\n===== %s =====\n' "$*"; }
+job() { ci_add "" "$@"; }
+job_last() { ci_add ">$(printf %q "$ci_logs/last.log") 2>&1" "$@"; }
 
-# suite [--without-large] NAME: ./build.sh test NAME, with a DESTDIR that
-# must stay empty; --without-large skips the gigabyte cases, each saying so
-# (LANYARDARGS_LARGE_TESTS=skip). Each job runs in a shell of its own.
+# ci_add REDIRECTION TITLE COMMAND...: a line of parallel's job list, and
+# the title, whose line number is the job's in the job log.
+ci_add() {
+    local redirection=$1
+    shift
+    { printf '%q ' ci_job "$@"; echo "$redirection"; } >>"$ci_logs/jobs"
+    echo "$1" >>"$ci_logs/titles"
+}
+
+# ci_job TITLE COMMAND...: in parallel's shell, COMMAND under a line with
+# its title, and over one with how it ended and how long it took.
+ci_job() {
+    local title=$1 status=0
+    shift
+    printf '\n===== %s =====\n' "$title"
+    "$@" </dev/null 2>&1 || status=$?
+    if [ "$status" -eq 0 ]; then
+        printf '===== %s: passed in %d s =====\n' "$title" "$SECONDS"
+    else
+        printf '===== %s: FAILED (exit %d) after %d s =====\n' "$title" "$status" "$SECONDS"
+    fi
+    return "$status"
+}
+
 suite() {
     if [ "$1" = --without-large ]; then
         shift
@@ -57,79 +72,32 @@ suite() {
     fi
 }
 
-# Ends the jobs still running, with all they started, when CI stops early.
-ci_stop() {
-    local pid
-    for pid in "${!ci_title[@]}"; do
-        kill -TERM -- "-$pid" 2>/dev/null || true
-    done
-}
-trap ci_stop EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
-trap 'exit 129' HUP
-
-# ci_show TITLE LOG STATUS SECONDS [AS-IS]: a job's title line, how it
-# ended, and its output, indented unless AS-IS.
-ci_show() {
-    if [ "$3" -eq 0 ]; then
-        section "$1: passed in $4 s"
-    else
-        section "$1: FAILED (exit $3) after $4 s"
-        ci_failed+=("$1")
+run_jobs() {
+    local jobs=${CI_JOBS:-} failed=0 pid
+    if [ -z "$jobs" ]; then
+        jobs=$(($(nproc) / 2))
+        [ "$jobs" -ge 2 ] || jobs=2
+        [ "$jobs" -le 6 ] || jobs=6
     fi
-    if [ -n "${5:-}" ]; then
-        cat "$2"
-    else
-        sed 's/^/    /' "$2"
+    scripts/ensure-packages.sh parallel
+    export -f ci_job suite
+    # In the background, so that this shell's traps pass a stop on to it;
+    # parallel passes it on to the jobs.
+    PARALLEL_SHELL=bash parallel --will-cite --group --jobs "$jobs" --joblog "$ci_logs/jobs.log" \
+        --halt never --termseq TERM,5000,TERM,2000,KILL,25 --arg-file "$ci_logs/jobs" &
+    pid=$!
+    trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid" || true; exit 143' TERM
+    trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid" || true; exit 130' INT
+    trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid" || true; exit 129' HUP
+    wait "$pid" || failed=$?
+    trap - TERM INT HUP
+    if [ "$failed" -ne 0 ]; then
+        echo "CI: $failed job(s) failed (build/ci/jobs.log):" >&2
+        awk -F '\t' 'NR == FNR { title[FNR] = $0; next }
+            FNR > 1 && ($7 != 0 || $8 != 0) { print "  " title[$1] }' "$ci_logs/titles" "$ci_logs/jobs.log" >&2
     fi
-}
-
-# ci_reap: waits for one job to end, and shows it (the last one later).
-ci_reap() {
-    local pid status=0 seconds
-    wait -n -p pid "${!ci_title[@]}" || status=$?
-    seconds=$(($(date +%s) - ci_start[$pid]))
-    if [ "$pid" = "$ci_last" ]; then
-        ci_last=("${ci_title[$pid]}" "${ci_log[$pid]}" "$status" "$seconds" as-is)
-    else
-        ci_show "${ci_title[$pid]}" "${ci_log[$pid]}" "$status" "$seconds"
+    if [ -e "$ci_logs/last.log" ]; then
+        cat "$ci_logs/last.log"
     fi
-    unset "ci_title[$pid]" "ci_log[$pid]" "ci_start[$pid]"
-}
-
-job() {
-    local title=$1 log
-    shift
-    while [ "${#ci_title[@]}" -ge "$ci_jobs" ]; do
-        ci_reap
-    done
-    ci_count=$((ci_count + 1))
-    log="$ci_logs/$ci_count.log"
-    echo "----- started: $title"
-    # A process group of its own, so that ci_stop ends all of it.
-    setsid bash -c "$(declare -f suite); ci_logs=$(printf %q "$ci_logs"); \"\$@\"" job "$@" \
-        >"$log" 2>&1 </dev/null &
-    ci_title[$!]=$title
-    ci_log[$!]=$log
-    ci_start[$!]=$(date +%s)
-}
-
-job_last() {
-    job "$@"
-    ci_last=$!
-}
-
-wait_for_jobs() {
-    while [ "${#ci_title[@]}" -gt 0 ]; do
-        ci_reap
-    done
-    if [ ${#ci_last[@]} -gt 1 ]; then
-        ci_show "${ci_last[@]}"
-    fi
-    if [ ${#ci_failed[@]} -gt 0 ]; then
-        echo "CI: failed:" >&2
-        printf '  %s\n' "${ci_failed[@]}" >&2
-        exit 1
-    fi
+    [ "$failed" -eq 0 ]
 }
