@@ -12,8 +12,16 @@
 #   cmake -DABIDW=<abidw> -DABIDIFF=<abidiff> -DLIBRARY=<library>
 #         -DSOURCE=<project folder> -DBASELINE=<abi/....abi> -P WriteAbiBaseline.cmake
 
+# The exported functions and the types they reach, not every type of the
+# translation unit, where this abidw can leave those out: the ABI is the
+# same, in a third fewer lines.
 set(written "${BASELINE}.new")
-execute_process(COMMAND "${ABIDW}" --no-show-locs --no-corpus-path --no-comp-dir-path
+set(reach)
+execute_process(COMMAND "${ABIDW}" --help OUTPUT_VARIABLE help ERROR_VARIABLE help)
+if(help MATCHES "--exported-interfaces-only")
+    set(reach --exported-interfaces-only)
+endif()
+execute_process(COMMAND "${ABIDW}" --no-show-locs --no-corpus-path --no-comp-dir-path ${reach}
         --out-file "${written}" "${LIBRARY}"
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
