@@ -54,7 +54,7 @@ endif()
 # start with -g -O2): the Release build gets them without their -g options,
 # the -g1 one with -g1 last.
 if(out MATCHES "the abi test is left out: ([^\n]*)")
-    # The compiler (Clang) or a libabigail without baselines may leave it out.
+    # The compiler (Clang) or a missing libabigail may leave it out.
     message(STATUS "the abi test is left out: ${CMAKE_MATCH_1}; the gate's part is not tried")
     return()
 endif()
@@ -72,6 +72,11 @@ foreach(build "none;runs" "Release;skips;-DCMAKE_BUILD_TYPE=Release;-DCMAKE_CXX_
         OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
     # Its SKIPPED would make this trial's failure a skip.
     string(REPLACE "SKIPPED: " "skipped, " out "${out}${err}")
+    # An architecture or a libabigail without a committed baseline.
+    if(out MATCHES "skipped, (there is no baseline [^\n]*)")
+        message(STATUS "the abi test skips: ${CMAKE_MATCH_1}; the gate's part is not tried")
+        return()
+    endif()
     if(expect STREQUAL "runs" AND (NOT result EQUAL 0 OR out MATCHES "skipped, "))
         message(FATAL_ERROR "the abi test does not run and pass in a None build with Debian's flags:\n${out}")
     elseif(expect STREQUAL "skips" AND NOT out MATCHES "skipped, [^\n]*without debug information with types")
