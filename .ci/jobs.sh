@@ -19,7 +19,7 @@
 # parallel shows each job's output whole when it ends (--group), writes
 # build/ci/jobs.log with each job's start, time and exit status (--joblog),
 # exits with the number of jobs that failed, and ends the running jobs, with
-# all they started, when CI stops (--termseq). The gigabyte tests of the
+# all they started, when CI stops (--termseq). The large tests of the
 # host's suites take the lock build/ci/large.lock in turn
 # (LANYARDARGS_LARGE_TEST_LOCK), so that at most one holds its memory at a
 # time.

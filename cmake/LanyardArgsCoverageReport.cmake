@@ -13,7 +13,7 @@
 # lines of the branches not taken; and the same without the exception edges
 # (every call of a function that is not noexcept has one, also where it can't
 # throw). gcov marks an exception edge only in a function that ran, so where
-# the library's long path did not run (tst_largeinput skipped, or left out
+# the library's chunked path did not run (tst_largeinput skipped, or left out
 # with -LE large) while tst_allocfailure_longpath ran it, its exception edges
 # count there as plain branches. The counters are deleted then, so that the
 # next report covers the tests run after this one.

@@ -24,8 +24,8 @@
 #       find_package() of those Qt components, or a configure error that
 #       names what to install.
 
-# The flavour: what the cache or a parent's variable says; else, taken in
-# by a parent that already uses Qt 6 (and not Qt 5), Qt 6; else Qt 5. A
+# The flavour: what the cache or a parent's variable says; else, as a
+# subproject of a parent that already uses Qt 6 (and not Qt 5), Qt 6; else Qt 5. A
 # parent's normal variable is what counts, and the cache is made to say the
 # same.
 if(DEFINED LANYARDARGS_QT_MAJOR_VERSION)

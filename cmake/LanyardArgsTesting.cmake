@@ -15,7 +15,7 @@
 #
 #   lanyardargs_add_qtests(<tst_x.cpp>... [LARGE] [LINK_LIBRARIES <lib>...] [PROPERTIES ...])
 #       one Qt Test program tst_x, linked with the library, per source file.
-#       LARGE: tests of gigabytes, labelled `large`, one at a time in a build
+#       LARGE: large tests (gigabytes of input), labelled `large`, one at a time in a build
 #       and, where LANYARDARGS_LARGE_TEST_LOCK is set, on the machine.
 #
 # LANYARDARGS_TEST_EMULATOR is what runs a target program (Wine, or nothing),
@@ -103,11 +103,11 @@ function(lanyardargs_add_test name)
 endfunction()
 
 # Where several builds' suites run at once on one machine (CI runs them so),
-# their gigabyte tests take a lock file in turn, so that no two hold their
+# their large tests take a lock file in turn, so that no two hold their
 # memory at once: LANYARDARGS_LARGE_TEST_LOCK names it (from the environment
 # of the first configure), and flock(1) takes it. Empty: no lock.
 set(LANYARDARGS_LARGE_TEST_LOCK "$ENV{LANYARDARGS_LARGE_TEST_LOCK}" CACHE FILEPATH
-    "A lock file that the gigabyte tests of every build on the machine take in turn; empty for none")
+    "A lock file that the large tests of every build on the machine take in turn; empty for none")
 set(lanyardargs_large_lock)
 if(LANYARDARGS_LARGE_TEST_LOCK)
     find_program(LANYARDARGS_FLOCK flock REQUIRED)

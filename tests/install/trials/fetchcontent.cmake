@@ -2,7 +2,7 @@
 #
 # SPDX-License-Identifier: MIT
 
-# Taken in with FetchContent's OVERRIDE_FIND_PACKAGE (fetchcontent/),
+# Pulled in by FetchContent with OVERRIDE_FIND_PACKAGE (fetchcontent/),
 # find_package() still checks the version: 1 is taken and 2 refused, under
 # the flavour's name and under the name LanyardArgs (the Qt 6 flavour too).
 

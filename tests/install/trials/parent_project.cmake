@@ -2,7 +2,7 @@
 #
 # SPDX-License-Identifier: MIT
 
-# The project taken in by a parent (parent/), tests on, keeps to its own
+# The project as a subproject of a parent (parent/), tests on, keeps to its own
 # names. Static libraries asked for: LanyardArgs says it stays shared. A
 # test that builds part of the tree builds it in the parent's build tree.
 
