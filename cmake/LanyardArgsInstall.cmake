@@ -54,6 +54,7 @@ write_basic_package_version_file(
 install(FILES
         "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}Config.cmake"
         "${PROJECT_BINARY_DIR}/${LANYARDARGS_NAME}ConfigVersion.cmake"
+        "${CMAKE_CURRENT_LIST_DIR}/LanyardArgsQtUsers.cmake"
     DESTINATION "${lanyardargs_cmakedir}"
     COMPONENT Development)
 

@@ -87,55 +87,14 @@ macro(lanyardargs_find_qt)
     endforeach()
 endmacro()
 
-# lanyardargs_check_qt_users(<other Qt major> <its flavour's name>
-#                            <this flavour's name> <folder>):
-# run at the end of the parent's top-level CMakeLists.txt. A target of the
-# parent that links LanyardArgs and the other Qt's libraries would get Qt's
-# own error at generate time, which does not say what to change: say it here.
-function(lanyardargs_check_qt_users other other_name name dir)
-    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-        get_target_property(type ${target} TYPE)
-        set(links)
-        if(NOT type STREQUAL "INTERFACE_LIBRARY")
-            get_target_property(links ${target} LINK_LIBRARIES)
-        endif()
-        get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
-        set(links "${links};${interface}")
-        if(target MATCHES "^(LanyardArgs|lanyardargs|tst_)")
-            continue()
-        endif()
-        if(NOT links MATCHES "(^|;)(Kestrio::${name}|LanyardArgs)(;|$)")
-            continue()
-        endif()
-        # A versionless target (Qt::Core) stands for the Qt the parent found:
-        # an alias of, or an interface to, Qt5's or Qt6's.
-        foreach(link IN LISTS links)
-            set(versioned "${link}")
-            if(link MATCHES "^Qt::[A-Za-z]+$" AND TARGET "${link}")
-                get_target_property(aliased ${link} ALIASED_TARGET)
-                get_target_property(versioned ${link} INTERFACE_LINK_LIBRARIES)
-                set(versioned "${aliased};${versioned}")
-            endif()
-            if(versioned MATCHES "(^|;)(Qt${other}::[A-Za-z]+)")
-                set(named "${link}")
-                if(NOT link STREQUAL CMAKE_MATCH_2)
-                    string(APPEND named " (${CMAKE_MATCH_2})")
-                endif()
-                message(FATAL_ERROR "LanyardArgs is built for Qt ${LANYARDARGS_QT_MAJOR_VERSION}, but ${target} "
-                    "links it with ${named}: set LANYARDARGS_QT_MAJOR_VERSION to ${other} before taking "
-                    "LanyardArgs in, or find Qt ${other} before it; its target is then Kestrio::${other_name}")
-            endif()
-        endforeach()
-    endforeach()
-    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-    foreach(subdir IN LISTS subdirs)
-        lanyardargs_check_qt_users(${other} ${other_name} ${name} "${subdir}")
-    endforeach()
-endfunction()
+# A parent's target that links LanyardArgs and the other Qt is told, at the
+# end of the parent's configure step, what to set.
+include("${CMAKE_CURRENT_LIST_DIR}/LanyardArgsQtUsers.cmake")
 if(NOT PROJECT_IS_TOP_LEVEL)
     # A deferred call's arguments are read when it runs, in the parent's
     # scope: they are written in here.
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [==[${CMAKE_SOURCE_DIR}]==] CALL
-        lanyardargs_check_qt_users ${lanyardargs_other_qt} ${lanyardargs_other_name} ${LANYARDARGS_NAME} [==[${CMAKE_SOURCE_DIR}]==])")
+        lanyardargs_check_qt_users [==[${CMAKE_SOURCE_DIR}]==] ${LANYARDARGS_NAME}
+        ${LANYARDARGS_QT_MAJOR_VERSION} ${lanyardargs_other_qt} [==[^(LanyardArgs|lanyardargs|tst_)]==]
+        [==[set LANYARDARGS_QT_MAJOR_VERSION to ${lanyardargs_other_qt} before taking LanyardArgs in, or find Qt ${lanyardargs_other_qt} before it; its target is then Kestrio::${lanyardargs_other_name}]==])")
 endif()

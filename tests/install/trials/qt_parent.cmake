@@ -36,7 +36,7 @@ foreach(case "qt_first;;ok;Qt6::Core;" "lanyardargs_first;;fails;Qt6::Core;Qt6::
     if(expect STREQUAL "fails")
         # CMake wraps the message's lines.
         string(REGEX REPLACE "[ \n]+" " " out "${out}")
-        if(NOT out MATCHES "links it with ${named}: set LANYARDARGS_QT_MAJOR_VERSION to 6"
+        if(NOT out MATCHES "links Kestrio::LanyardArgs with ${named}: set LANYARDARGS_QT_MAJOR_VERSION to 6"
                 OR out MATCHES "INTERFACE_QT_MAJOR_VERSION")
             message(FATAL_ERROR "a Qt 6 parent that takes LanyardArgs in before Qt 6 and links ${qt} is not told "
                 "what to set:\n${out}")
