@@ -81,6 +81,7 @@ run_jobs() {
     fi
     scripts/ensure-packages.sh parallel
     export -f ci_job suite
+    echo "CI: $(wc -l <"$ci_logs/titles") jobs, $jobs at once; each one's output when it ends" >&2
     # In the background, so that this shell's traps pass a stop on to it;
     # parallel passes it on to the jobs.
     PARALLEL_SHELL=bash parallel --will-cite --group --jobs "$jobs" --joblog "$ci_logs/jobs.log" \
