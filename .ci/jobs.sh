@@ -8,7 +8,8 @@
 #   job TITLE COMMAND...   a job: COMMAND, its output under TITLE
 #   job_last TITLE COMMAND...
 #                          the same, its output shown after every other
-#                          job's, so that its last lines close CI's output
+#                          job's, under the line with how it ended, so that
+#                          its last lines close CI's output
 #   suite [--without-large] NAME
 #                          ./build.sh test NAME, with a DESTDIR of its own
 #                          that no test may install into
@@ -32,16 +33,17 @@ export LANYARDARGS_LARGE_TEST_LOCK="$ci_logs/large.lock" ci_logs
 : >"$ci_logs/jobs"
 : >"$ci_logs/titles"
 
-job() { ci_add "" "$@"; }
-job_last() { ci_add ">$(printf %q "$ci_logs/last.log") 2>&1" "$@"; }
-
-# ci_add REDIRECTION TITLE COMMAND...: a line of parallel's job list, and
-# the title, whose line number is the job's in the job log.
-ci_add() {
-    local redirection=$1
-    shift
-    { printf '%q ' ci_job "$@"; echo "$redirection"; } >>"$ci_logs/jobs"
+job() {
+    { printf '%q ' ci_job "$@"; echo; } >>"$ci_logs/jobs"
     echo "$1" >>"$ci_logs/titles"
+}
+
+# The last job's output goes to a file, shown once parallel has ended,
+# under a line with how the job ended, so that its last lines are CI's.
+job_last() {
+    { printf '%q ' "${@:2}"; printf '</dev/null >%q 2>&1\n' "$ci_logs/last.log"; } >>"$ci_logs/jobs"
+    echo "$1" >>"$ci_logs/titles"
+    ci_last=$(wc -l <"$ci_logs/titles")
 }
 
 # ci_job TITLE COMMAND...: in parallel's shell, COMMAND under a line with
@@ -97,7 +99,12 @@ run_jobs() {
         awk -F '\t' 'NR == FNR { title[FNR] = $0; next }
             FNR > 1 && ($7 != 0 || $8 != 0) { print "  " title[$1] }' "$ci_logs/titles" "$ci_logs/jobs.log" >&2
     fi
-    if [ -e "$ci_logs/last.log" ]; then
+    if [ -n "${ci_last:-}" ] && [ -e "$ci_logs/last.log" ]; then
+        awk -F '\t' -v last="$ci_last" 'NR == FNR { if (FNR == last) title = $0; next }
+            $1 == last { if ($7 == 0 && $8 == 0) status = "passed in " int($4) " s"
+                         else status = "FAILED (exit " $7 ", signal " $8 ") after " int($4) " s"
+                         printf "\n===== %s: %s =====\n", title, status }' \
+            "$ci_logs/titles" "$ci_logs/jobs.log"
         cat "$ci_logs/last.log"
     fi
     [ "$failed" -eq 0 ]
