@@ -150,7 +150,7 @@ cd lanyardargs
 export CI='${CI:-}'${lock:+
 export LANYARDARGS_LARGE_TEST_LOCK=$lock}
 run() { echo \"+ \$*\" >&2; started=\$(date +%s); eval \"\$*\"; echo \"as-new-user: \$*: done in \$((\$(date +%s) - started)) s\" >&2; }
-$(printf '%s' "$command" | sed 's/ *&& */\n/g' | while IFS= read -r line; do printf 'run %q\n' "$line"; done)
+$(printf '%s\n' "$command" | sed 's/ *&& */\n/g' | while IFS= read -r line; do printf 'run %q\n' "$line"; done)
 "
 
 echo "as-new-user: $suite: as $user, in a clone of the tree: $command" >&2
