@@ -3,6 +3,7 @@
 # SPDX-License-Identifier: MIT
 
 # shellcheck shell=bash
+# (Sourced, not run: the releases and architectures, said once for all.)
 # What the Debian release scripts share (debian-build.sh, debian-chroot.sh;
 # build.sh checks its verbs' words with it), sourced after lib.sh.
 

@@ -3,6 +3,7 @@
 # SPDX-License-Identifier: MIT
 
 # shellcheck shell=bash
+# (Sourced, not run: what the scripts below share, so that each says it once.)
 # What the project's bash scripts share. Each sources it before anything
 # else: . "$(dirname "${BASH_SOURCE[0]}")/lib.sh" (with the path from its
 # own folder). Messages name the script that runs, "${0##*/}".
