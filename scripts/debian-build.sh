@@ -232,14 +232,18 @@ else
     tree=$out/build/lanyardargs-$upstream
     # What the Build-Depends name, as apt-get build-dep would install them
     # for this tree (packaging/debian/ is its debian/).
-    text=$("$root/scripts/build-deps.sh" ${profiles[@]+--profiles nocheck})
+    text=$(build_deps ${profiles[@]+nocheck})
     read -r -d '' -a deps <<<"$text" || true
-    "$root/scripts/ensure-packages.sh" build-essential debhelper "${deps[@]/debhelper-compat/debhelper}"
+    "$root/scripts/ensure-packages.sh" build-essential debhelper "${deps[@]}"
+    mkdir -p "$out/build"
     {
-        dpkg-source -x "$dsc" "$tree"
-        (cd "$tree" && dpkg-buildpackage -us -uc -B ${profiles[@]+"${profiles[@]}"}) &&
+        build=failed
+        dpkg-source -x "$dsc" "$tree" &&
+            (cd "$tree" && dpkg-buildpackage -us -uc -B ${profiles[@]+"${profiles[@]}"}) &&
             mv "$out"/build/*.deb "$out"/build/*.changes "$out"/build/*.buildinfo "$out/" &&
-            echo "Status: successful" || echo "Status: failed"
+            build=successful
+        echo "| Summary"
+        echo "Status: $build"
         changes=$(ls "$out"/lanyardargs_*.changes 2>/dev/null | head -n 1)
         if [ -n "$changes" ]; then
             lintian_status=pass
