@@ -273,8 +273,10 @@ else
 fi
 lintian_status=$(summary Lintian)
 lintian_tags=$(grep -E '^[EW]: (lanyardargs|liblanyardargs[a-z0-9-]*)( [a-z]+)?: ' "$log" 2>/dev/null || true)
+# sbuild 0.89 and older say pass or info, newer ones "successful (worst tag:
+# info)", or pedantic, classification; E: and W: tags fail either way.
 case "$lintian_status" in
-    pass | info)
+    pass | info | successful | "successful (worst tag: "*)
         if [ -n "$lintian_tags" ]; then
             failed+=("lintian (errors or warnings)")
         else
