@@ -273,10 +273,12 @@ else
 fi
 lintian_status=$(summary Lintian)
 lintian_tags=$(grep -E '^[EW]: (lanyardargs|liblanyardargs[a-z0-9-]*)( [a-z]+)?: ' "$log" 2>/dev/null || true)
-# sbuild 0.89 and older say pass or info, newer ones "successful (worst tag:
-# info)", or pedantic, classification; E: and W: tags fail either way.
+# sbuild 0.89 and older say pass or info, newer ones "successful", with
+# " (worst tag: info)" (or pedantic, experimental) where lintian said any;
+# warn and error fail, as E: and W: tags do either way.
 case "$lintian_status" in
-    pass | info | successful | "successful (worst tag: "*)
+    pass | info | successful | "successful (worst tag: info)" | "successful (worst tag: pedantic)" | \
+        "successful (worst tag: experimental)")
         if [ -n "$lintian_tags" ]; then
             failed+=("lintian (errors or warnings)")
         else
