@@ -127,6 +127,11 @@ prepare_and_ensure() {
         local value command
         read -r -a command <<<"${line#*=}"
         value=$(env -u DESTDIR -u INSTALL_ROOT "$root/${command[0]}" "${command[@]:1}")
+        # Its result alone, one line: anything else is a message gone astray.
+        [ -n "$value" ] && [ "$value" = "${value%%$'\n'*}" ] || {
+            echo "build.sh: ${command[0]} gave no one-line ${line%%=*}, but '$value'" >&2
+            exit 1
+        }
         export "${line%%=*}=$value"
     done < <(presets prepare "$preset")
 }
