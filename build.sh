@@ -183,11 +183,13 @@ check_words "$verb" "$@"
 # well as ninja: projects that build against LanyardArgs with plain `cmake
 # -S . -B build` get the Unix Makefiles generator); the tests' tools too
 # where the verb runs them, so that one list names all that the README's
-# commands need. The package build installs its own tools.
+# commands need. The package build installs its own tools, and the chroot
+# only cmake, to read the presets with, beside what it installs there.
 case "$verb" in
     example) verb_deps nocheck --qt5 ;;
     test | abi-baseline) verb_deps ;;
-    debian | chroot) deps=() ;;
+    debian) deps=() ;;
+    chroot) deps=(cmake) ;;
     *) verb_deps nocheck ;;
 esac
 [ ${#deps[@]} -eq 0 ] || ensure "${deps[@]}"
