@@ -21,8 +21,9 @@
 #                                 (default, qt6, and those of each Linux
 #                                 architecture: i386, arm64, ...)
 #   ./build.sh debian [SUITE] [--nocheck] [--host-arch ARCH]
-#                                 build the Debian packages for SUITE (bookworm,
-#                                 the default, trixie or forky) with sbuild in
+#                                 build the Debian packages for SUITE
+#                                 (bookworm, trixie or forky; this machine's
+#                                 own release by default) with sbuild in
 #                                 a clean chroot of it, the test suites inside
 #                                 unless --nocheck, and check them there with
 #                                 lintian and autopkgtest; they are left in
@@ -38,8 +39,9 @@
 #                                 `./build.sh test PRESET` in a chroot of SUITE
 #                                 (bookworm, trixie or forky) that mmdebstrap
 #                                 makes once, with the preset's packages, and
-#                                 the cache keeps; needs root, and runs itself
-#                                 through sudo when not (scripts/debian-chroot.sh)
+#                                 the cache keeps (1 to 2 GB a suite and preset);
+#                                 needs root, and runs itself through sudo
+#                                 when not (scripts/debian-chroot.sh)
 #   ./build.sh -h | --help        this text, and the presets
 #
 # A PRESET is a workflow preset of CMakePresets.json that ends in a test
@@ -47,8 +49,13 @@
 # `cmake --workflow --preset PRESET` once what it needs is installed. Each
 # verb first installs what it needs and is missing (through sudo when not
 # root): the build dependencies of packaging/debian/control, and what the
-# preset's configure preset adds (scripts/presets.cmake). With CI=true,
-# warnings in the project's own code are errors. HACKING.md says more.
+# preset's configure preset adds (scripts/presets.cmake); a user whom sudo
+# does not let in is told what to ask an administrator to install. With
+# CI=true, warnings in the project's own code are errors. HACKING.md says
+# more. Its own messages go to stderr.
+#
+# (A script: it installs what each step needs, then hands over to CMake's
+# workflow presets and Debian's tools, which do the rest.)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -85,24 +92,46 @@ check_preset() {
     refuse "no preset '$preset' that $what (those that do: $*)"
 }
 
-# prepare_and_ensure PRESET [PROFILE,...]: installs the build dependencies
-# that hold under the build profiles (none: the tests' too) and the preset's
-# own packages, then sets the variables its presets read from the
-# environment. What sets them up (a Windows Qt, say) installs into places of
-# its own, so the caller's install variables don't reach it.
+# verb_deps [PROFILE,...] [--qt5]: the build dependencies that hold under
+# the build profiles (none: the tests' too), with the compiler and make;
+# with --qt5, without qt6-base-dev, which only the Qt 6 flavour builds
+# with.
+verb_deps() {
+    local text
+    text=$(build_deps "${1:-}")
+    read -r -d '' -a deps <<<"$text" || true
+    deps+=(g++ make)
+    if [ "${2:-}" = --qt5 ]; then
+        local kept=() package
+        for package in "${deps[@]}"; do
+            [ "$package" = qt6-base-dev ] || kept+=("$package")
+        done
+        deps=("${kept[@]}")
+    fi
+}
+
+# prepare_and_ensure PRESET [PROFILE,...] [--qt5]: installs those build
+# dependencies and the preset's own packages, then sets the variables its
+# presets read from the environment. What sets them up (a Windows Qt, say)
+# installs into places of its own, so the caller's install variables don't
+# reach it.
 prepare_and_ensure() {
     local preset=$1 packages deps line text
     shift
-    text=$(build_deps "${1:-}")
-    read -r -d '' -a deps <<<"$text" || true
+    verb_deps "$@"
     text=$(presets packages "$preset")
     read -r -d '' -a packages <<<"$text" || true
-    ensure "${base_packages[@]}" "${deps[@]}" "${packages[@]}"
+    ensure "${deps[@]}" ${packages[@]+"${packages[@]}"}
     while IFS= read -r line; do
         [ -n "$line" ] || continue
         local value command
         read -r -a command <<<"${line#*=}"
         value=$(env -u DESTDIR -u INSTALL_ROOT "$root/${command[0]}" "${command[@]:1}")
+        # Its result alone, one line: anything else is a message gone astray.
+        [ -n "$value" ] && [ "$value" = "${value%%$'\n'*}" ] || {
+            echo "build.sh: ${command[0]} gave no one-line ${line%%=*}, but '$value'" >&2
+            exit 1
+        }
         export "${line%%=*}=$value"
     done < <(presets prepare "$preset")
 }
@@ -139,11 +168,8 @@ check_words() {
         lint)
             [ $# -eq 0 ] || refuse "$verb takes no words, not '$*'" ;;
         chroot)
-            [ $# -ge 1 ] || refuse "chroot needs a suite: bookworm, trixie or forky"
-            case "$1" in
-                bookworm | trixie | forky) ;;
-                *) refuse "unknown suite '$1' (bookworm, trixie or forky)" ;;
-            esac
+            [ $# -ge 1 ] || refuse "chroot needs a suite: ${debian_suites[*]}"
+            check_suite "$1"
             [ $# -ge 2 ] || refuse "chroot $1 needs a verb: test"
             [ "$2" = test ] || refuse "chroot takes the verb test, not '$2'"
             check_words "${@:2}"
@@ -152,20 +178,27 @@ check_words() {
 }
 check_words "$verb" "$@"
 
-# What every verb needs: what building needs (CMake reads the presets), and
-# the compiler and make that a Debian build takes for granted. make as well
-# as ninja: projects that build against LanyardArgs with plain `cmake -S .
-# -B build` get the Unix Makefiles generator.
-text=$(build_deps nocheck)
-read -r -d '' -a base_packages <<<"$text" || true
-base_packages+=(g++ make)
-ensure "${base_packages[@]}"
+# What the verb needs before CMake reads the presets: what building needs,
+# and the compiler and make that a Debian build takes for granted (make as
+# well as ninja: projects that build against LanyardArgs with plain `cmake
+# -S . -B build` get the Unix Makefiles generator); the tests' tools too
+# where the verb runs them, so that one list names all that the README's
+# commands need. The package build installs its own tools, and the chroot
+# only cmake, to read the presets with, beside what it installs there.
+case "$verb" in
+    example) verb_deps nocheck --qt5 ;;
+    test | abi-baseline) verb_deps ;;
+    debian) deps=() ;;
+    chroot) deps=(cmake) ;;
+    *) verb_deps nocheck ;;
+esac
+[ ${#deps[@]} -eq 0 ] || ensure "${deps[@]}"
 
 case "$verb" in
     example)
         # A build of its own, without the tests, so that it needs none of
         # the test tools.
-        prepare_and_ensure example nocheck
+        prepare_and_ensure example nocheck --qt5
         cmake --workflow --preset example
         if [ $# -eq 0 ]; then
             set -- abc 'é' '€' '𝄞' 'a;b' ''
@@ -174,9 +207,11 @@ case "$verb" in
         if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then
             export LC_ALL=C.UTF-8
         fi
-        printf '+ build/example/examples/lanyardargs-demo'
-        printf " %q" "$@"
-        printf '\n'
+        {
+            printf '+ build/example/examples/lanyardargs-demo'
+            printf " %q" "$@"
+            printf '\n'
+        } >&2
         build/example/examples/lanyardargs-demo "$@"
         ;;
     test)
@@ -220,7 +255,7 @@ case "$verb" in
         # layout are named.
         mapfile -t sources < <(find . \( -path ./build -o -path ./.git \) -prune -o \
             -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
-        echo "+ clang-format --dry-run --Werror, on ${#sources[@]} files"
+        echo "+ clang-format --dry-run --Werror, on ${#sources[@]} files" >&2
         unformatted=()
         for source in "${sources[@]}"; do
             clang-format --dry-run --Werror "$source" 2>/dev/null || unformatted+=("$source")
@@ -235,7 +270,7 @@ case "$verb" in
         # flags it understands.
         prepare_and_ensure clang
         cmake --preset clang >/dev/null
-        echo "+ clang-tidy -p build/clang src/*.cpp"
+        echo "+ clang-tidy -p build/clang src/*.cpp" >&2
         clang-tidy -p build/clang --quiet src/*.cpp || status=1
         exit "$status"
         ;;

@@ -16,6 +16,10 @@
 # alternatives (a | b) the first is printed, and no version: a name
 # scripts/ensure-packages.sh takes (debhelper-compat is provided by
 # debhelper, which it counts as installed).
+#
+# (A script: dpkg-checkbuilddeps says only what is missing, and apt-get
+# build-dep installs, through root, what a debian/ folder needs; this list
+# comes before either, and from packaging/debian/, for the presets too.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -40,11 +44,13 @@ done
 # Dpkg's own parser, which reads the restrictions and architectures as
 # dpkg-checkbuilddeps does.
 "$root/scripts/ensure-packages.sh" libdpkg-perl >&2
-PROFILES=$profiles perl -MDpkg::Control::Info -MDpkg::Deps -MDpkg::Arch=get_host_arch -e '
+# The machine's own architecture, unless DEB_HOST_ARCH names another: asked
+# of dpkg, not of a compiler that may not be installed yet.
+PROFILES=$profiles perl -MDpkg::Control::Info -MDpkg::Deps -MDpkg::Arch=get_build_arch -e '
     my $source = Dpkg::Control::Info->new($ARGV[0])->get_source();
     my $deps = deps_parse($source->{"Build-Depends"} // "",
         build_dep => 1, reduce_restrictions => 1, reduce_arch => 1,
-        host_arch => get_host_arch(), build_profiles => [split /,/, $ENV{PROFILES}]);
+        host_arch => $ENV{DEB_HOST_ARCH} || get_build_arch(), build_profiles => [split /,/, $ENV{PROFILES}]);
     foreach my $dep ($deps->get_deps()) {
         my @alternatives = $dep->isa("Dpkg::Deps::OR") ? $dep->get_deps() : ($dep);
         print $alternatives[0]->{package}, "\n";

@@ -9,6 +9,9 @@
 # version, as libclang-rt-<major>-dev. Prints the package's name.
 #
 #   scripts/clang-runtime.sh
+#
+# (A script: Debian names the runtime by clang's major version, which only
+# the compiler found can tell.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 

@@ -32,7 +32,13 @@
 # stdout is the command's alone.
 #
 # Unpacking the chroot with its owners, mounting and chroot need root: run as
-# a user, it runs itself through sudo, saying so.
+# a user, it runs itself through sudo, saying so. The tarballs stay in the
+# user's cache, and the user's (1 to 2 GB each); the chroot is unpacked in
+# /var/tmp/lanyardargs-chroot/ then, and removed after as ever, so that no
+# file of root's is left in the user's cache.
+#
+# (A script: mmdebstrap makes the chroot and unshare enters it, but running
+# this tree's suite there is no tool's.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/debian-lib.sh"
@@ -72,7 +78,7 @@ if [ "$(id -u)" -ne 0 ]; then
         exit 1
     }
     echo "debian-chroot: unpacking the chroot, mounting and chroot need root: running through sudo" >&2
-    exec sudo env LANYARDARGS_CACHE_DIR="$cache" CI="${CI:-}" \
+    exec sudo env LANYARDARGS_CACHE_DIR="$cache" LANYARDARGS_CACHE_OWNER="$(id -u):$(id -g)" CI="${CI:-}" \
         ${LANYARDARGS_DEBIAN_MIRROR:+LANYARDARGS_DEBIAN_MIRROR="$LANYARDARGS_DEBIAN_MIRROR"} \
         ${LANYARDARGS_DEBIAN_SECURITY_MIRROR:+LANYARDARGS_DEBIAN_SECURITY_MIRROR="$LANYARDARGS_DEBIAN_SECURITY_MIRROR"} \
         ${LANYARDARGS_TARBALL_DAYS:+LANYARDARGS_TARBALL_DAYS="$LANYARDARGS_TARBALL_DAYS"} \
@@ -97,8 +103,20 @@ else
     echo "debian-chroot: could not read the packages of $preset from scripts/presets.cmake; apt in the chroot installs them" >&2
 fi
 tarball=$("$root/scripts/debian-tarball.sh" "$suite" "test-$preset" "${packages[@]}")
+[ -s "$tarball" ] || {
+    echo "debian-chroot: debian-tarball.sh gave no tarball: '$tarball'" >&2
+    exit 1
+}
 
 runs=$cache/debian/run
+owner=${LANYARDARGS_CACHE_OWNER:-}
+if [ -n "$owner" ]; then
+    # Run for a user through sudo: what root made in the user's cache is
+    # given to the user, and the chroot is unpacked elsewhere.
+    [[ "$owner" =~ ^[0-9]+:[0-9]+$ ]] || refuse "LANYARDARGS_CACHE_OWNER is UID:GID, not '$owner'"
+    find "$cache" -path "$runs" -prune -o -uid 0 -print0 | xargs -0 -r chown -h "$owner"
+    runs=/var/tmp/lanyardargs-chroot
+fi
 mkdir -p "$runs"
 # A folder whose run is gone was left by one killed outright.
 for left in "$runs"/*-[0-9]*; do

@@ -3,9 +3,12 @@
 # SPDX-License-Identifier: MIT
 
 # shellcheck shell=bash
+# (Sourced, not run: the releases and architectures, said once for all.)
 # What the Debian release scripts share (debian-build.sh, debian-chroot.sh;
 # build.sh checks its verbs' words with it), sourced after lib.sh.
 
+# The releases it builds for and in, oldest first: Debian 12, 13 and
+# testing.
 debian_suites=(bookworm trixie forky)
 # The architectures a package build may be cross built for
 # (scripts/debian-build.sh --host-arch): those with a toolchain file in
@@ -19,6 +22,18 @@ check_suite() {
         [ "$1" = "$candidate" ] && return
     done
     refuse "unknown suite '$1' (${debian_suites[*]})"
+}
+
+# debian_host_suite: this machine's release, by VERSION_CODENAME of
+# /etc/os-release (testing and unstable name the next release, forky), when
+# it is one of debian_suites; nothing, and a failure, elsewhere.
+debian_host_suite() {
+    local codename candidate
+    codename=$(. /etc/os-release 2>/dev/null && [ "${ID:-}" = debian ] && echo "${VERSION_CODENAME:-}") || return 1
+    for candidate in "${debian_suites[@]}"; do
+        [ "$codename" = "$candidate" ] && echo "$codename" && return
+    done
+    return 1
 }
 
 # check_host_arch ARCH: refuses one that is not among debian_host_archs.

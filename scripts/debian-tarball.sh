@@ -8,9 +8,12 @@
 # variant: essential, apt and build-essential, plus PACKAGEs), once, and
 # prints its path:
 #
-#   scripts/debian-tarball.sh SUITE LABEL [PACKAGE...]
+#   scripts/debian-tarball.sh [--variant=minbase] SUITE LABEL [PACKAGE...]
 #   scripts/debian-tarball.sh -h | --help
 #
+#   --variant=minbase
+#            mmdebstrap's minbase variant in place of buildd: essential and
+#            apt alone, as a new machine has them (scripts/as-new-user.sh)
 #   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
 #   LABEL    what it is for, one word of a-z, 0-9 and '-' (sbuild, test-clang)
 #   PACKAGE  a package of the machine's own architecture, or NAME:ARCH of
@@ -40,22 +43,29 @@
 # is then checked to be at one version in all its architectures, and the
 # versions are written beside the manifest (SUITE-LABEL-KEY.tar.txt).
 # Messages go to stderr; stdout is the path alone.
+#
+# (A script: mmdebstrap makes the chroot, but keeping it by what it was made
+# from, its age and a lock is no tool's job.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/debian-lib.sh"
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 
+variant=buildd
+words=()
 for word in "$@"; do
     case "$word" in
         -h | --help) usage; exit 0 ;;
+        --variant=minbase | --variant=buildd) variant=${word#*=} ;;
+        --variant=*) refuse "unknown variant '${word#*=}' (minbase or buildd)" ;;
         -*) refuse "unknown option '$word'" ;;
+        *) words+=("$word") ;;
     esac
 done
-case "${1:-}" in
-    bookworm | trixie | forky) ;;
-    "") refuse "no suite given (bookworm, trixie or forky)" ;;
-    *) refuse "unknown suite '$1' (bookworm, trixie or forky)" ;;
-esac
+set -- ${words[@]+"${words[@]}"}
+[ $# -ge 1 ] || refuse "no suite given (${debian_suites[*]})"
+check_suite "$1"
 suite=$1
 [ $# -ge 2 ] || refuse "no label given for the $suite tarball"
 label=$2
@@ -146,7 +156,7 @@ mapfile -t native_packages < <(printf '%s\n' "${native_packages[@]}" | sed '/^$/
 mapfile -t foreign_packages < <(printf '%s\n' "${foreign_packages[@]}" | sed '/^$/d' | sort -u)
 manifest=$(
     echo "suite: $suite"
-    echo "variant: buildd"
+    echo "variant: $variant"
     if [ ${#architectures[@]} -gt 1 ]; then
         echo "architectures: $(IFS=,; echo "${architectures[*]}")"
     fi
@@ -198,7 +208,7 @@ if ! fresh; then
             for option in "$@"; do
                 options+=(--aptopt="$option")
             done
-            mmdebstrap --variant=buildd --architectures="$(IFS=,; echo "${architectures[*]}")" \
+            mmdebstrap --variant="$variant" --architectures="$(IFS=,; echo "${architectures[*]}")" \
                 ${include:+--include="$include"} \
                 --aptopt='APT::Install-Recommends "false"' \
                 --aptopt='Acquire::Languages "none"' "${options[@]}" \

@@ -6,7 +6,9 @@
 
 # Installs the Debian packages named on the command line that are not
 # installed yet, and nothing else: when all are there it runs no apt-get at
-# all. Otherwise it runs apt-get update first, once. Needs root, or sudo.
+# all, and needs no root. Otherwise it runs apt-get update first, once.
+# Needs root, or sudo; a user whom sudo does not let in is told the whole
+# list to ask an administrator for. Ctrl-C stops it, and its caller.
 #
 #   scripts/ensure-packages.sh cmake g++ qtbase5-dev 'qtbase5-dev:i386'
 #
@@ -23,6 +25,12 @@
 # older version of the machine's own packages to match.
 #
 #   scripts/ensure-packages.sh -h | --help
+#
+# Its messages go to stderr, and it prints nothing else.
+#
+# (A script: apt-get install would update the lists and run dpkg each time,
+# needing root even when all is there; and it neither waits for the lists'
+# lock nor says why packages of two architectures can't be installed.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -37,6 +45,8 @@ for word in "$@"; do
         -*) refuse "unknown option '$word' (the words are package names)" ;;
     esac
 done
+
+exec >&2
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "ensure-packages: not a Debian system; install these yourself if missing: $*" >&2
@@ -57,7 +67,18 @@ done
 
 echo "ensure-packages: installing ${missing[*]}"
 # Root, or sudo, is asked for once, before anything is changed.
-as_root true
+if [ "$(id -u)" -ne 0 ] && ! { command -v sudo >/dev/null 2>&1 && sudo true; }; then
+    if command -v sudo >/dev/null 2>&1; then
+        echo "ensure-packages: installing needs root, and sudo did not let $(id -un) in."
+    else
+        echo "ensure-packages: installing needs root, and there is no sudo."
+    fi
+    echo "Ask an administrator to run: apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+    exit 1
+fi
+# Ctrl-C reaches apt-get and dpkg too, which end on it; then this script
+# ends, of the same signal, so that its caller stops as well.
+trap 'trap - INT; echo "ensure-packages: interrupted"; kill -INT $$' INT
 
 native=$(dpkg --print-architecture)
 for arch in "${foreign_archs[@]}"; do
@@ -80,14 +101,14 @@ apt_get() {
         as_root env DEBIAN_FRONTEND=noninteractive \
             apt-get -o DPkg::Lock::Timeout=900 "$@" >"$log" 2>&1 || status=$?
         if [ "$status" -ne 0 ] || [ "${LANYARDARGS_APT_VERBOSE:-}" = 1 ]; then
-            cat "$log" >&2
+            cat "$log"
         fi
         if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$log" || [ "$tries" -ge 90 ]; then
             rm -f "$log"
             return "$status"
         fi
         tries=$((tries + 1))
-        echo "ensure-packages: another apt or dpkg holds its lock; trying again in 10 s" >&2
+        echo "ensure-packages: another apt or dpkg holds its lock; trying again in 10 s"
         sleep 10
     done
 }

@@ -3,6 +3,7 @@
 # SPDX-License-Identifier: MIT
 
 # shellcheck shell=bash
+# (Sourced, not run: what the scripts below share, so that each says it once.)
 # What the project's bash scripts share. Each sources it before anything
 # else: . "$(dirname "${BASH_SOURCE[0]}")/lib.sh" (with the path from its
 # own folder). Messages name the script that runs, "${0##*/}".
@@ -18,10 +19,10 @@ usage() {
 }
 
 # refuse MESSAGE: a word the script does not know; it stops at once, with
-# nothing done, and exit 2.
+# nothing done, and exit 2, the message and where the usage is on two lines.
 refuse() {
-    printf '%s: %s\n\n' "${0##*/}" "$1" >&2
-    usage >&2
+    printf '%s: %s\n' "${0##*/}" "$1" >&2
+    printf "Try '%s --help' for more information.\n" "$0" >&2
     exit 2
 }
 

@@ -67,6 +67,9 @@
 # and qt6-base-dev-tools), g++-mingw-w64-<i686|x86-64>-posix, dpkg-dev,
 # g++, make, perl, python3, and for Qt 6 cmake and ninja-build. Progress goes to standard error, the
 # prefix alone to standard output.
+#
+# (A script: Debian packages no Qt for Windows, and MXE or vcpkg would bring
+# a toolchain and a Qt of their own in place of Debian's MinGW-w64.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 

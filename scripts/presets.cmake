@@ -19,6 +19,9 @@
 #   cmake -P scripts/presets.cmake packages NAME   one package a line
 #   cmake -P scripts/presets.cmake prepare NAME    VAR=script word... lines
 #   cmake -P scripts/presets.cmake abi-baseline NAME   yes or no
+#
+# (A script: CMake reads its own fields of the presets, but hands no tool
+# the vendor fields.)
 
 cmake_minimum_required(VERSION 3.25)
 

@@ -5,16 +5,22 @@
 # cmake -DCHECK=<check> -DSOURCE=<project> -DWORK=<dir> -P CheckScripts.cmake
 #
 # build_sh_words        every unknown verb, preset or option stops build.sh at
-#                       once with exit 2, names the word and shows the usage;
-#                       --help and -h show it and exit 0; the same for
+#                       once with exit 2, names the word and points at
+#                       --help, in two lines; --help and -h show the usage
+#                       and exit 0; the same for
 #                       scripts/debian-build.sh, debian-chroot.sh,
 #                       debian-tarball.sh (a package that names no
-#                       architecture after its ':'), build-deps.sh,
+#                       architecture after its ':'), as-new-user.sh,
+#                       build-deps.sh,
 #                       ensure-packages.sh,
 #                       mingw-qt.sh and bench/run.sh. Nothing is installed:
 #                       apt-get and sudo are stand-ins that fail, and a
 #                       package provided by an installed one (pkgconf's
 #                       pkg-config) counts as installed
+#
+# Those that read packaging/debian/control (build_sh_words, build_deps,
+# example_alone) skip, saying so, without dpkg's Perl modules; debian_rules
+# without make.
 # build_deps            scripts/build-deps.sh reads control's Build-Depends
 #                       with its build profiles: nocheck leaves out the test
 #                       suite's tools
@@ -33,7 +39,8 @@
 # example_alone         ./build.sh example, in a copy of the tree, asks for no
 #                       package but the build tools and Qt (dpkg-query
 #                       reports the others missing, apt-get fails), then
-#                       builds and runs the example host
+#                       builds and runs the example host; Qt 6 is not
+#                       asked for
 # debian_rules          packaging/debian/rules in a folder whose path holds a
 #                       space installs both builds into debian/tmp, where the
 #                       .install files take them from, and runs the suite
@@ -68,10 +75,29 @@ function(refusing_stand_ins dir)
     set(ENV{PATH} "${dir}:$ENV{PATH}")
 endfunction()
 
+# refused(<script> <word regex> <command>...): the command stops with exit 2
+# and two lines: the script's name and the word, then where its help is.
+function(refused script word)
+    expect(2 "^${script}: [^\n]*${word}[^\n]*\nTry '[^\n]*${script} --help' for more information\\.\n$" ${ARGN})
+endfunction()
+
+# needs_dpkg_perl(): skips the check, saying why, where dpkg's Perl modules,
+# which scripts/build-deps.sh reads packaging/debian/control with, are not
+# installed (the stand-ins would refuse to install them).
+macro(needs_dpkg_perl)
+    execute_process(COMMAND perl -MDpkg::Deps -e 1 RESULT_VARIABLE dpkg_perl OUTPUT_QUIET ERROR_QUIET)
+    if(NOT dpkg_perl EQUAL 0)
+        message(STATUS "SKIPPED: needs dpkg's Perl modules (libdpkg-perl), which read packaging/debian/control; "
+            "./build.sh test installs them")
+        return()
+    endif()
+endmacro()
+
 set(build "${SOURCE}/build.sh")
 if(CHECK STREQUAL "build_sh_words")
     # A word that is refused reaches no apt: build.sh checks the presets after
     # its own tools are found installed.
+    needs_dpkg_perl()
     file(REMOVE_RECURSE "${WORK}")
     refusing_stand_ins("${WORK}/bin")
     foreach(words "frob" "test;bogus" "test;default;extra" "abi-baseline;bogus" "abi-baseline;clang"
@@ -85,7 +111,7 @@ if(CHECK STREQUAL "build_sh_words")
             list(GET words -1 word)
             string(REGEX REPLACE "^--host-arch=" "" word "${word}")
         endif()
-        expect(2 "build.sh: [^\n]*${word}.*Sets up a Debian machine" "${build}" ${words})
+        refused(build.sh "${word}" "${build}" ${words})
     endforeach()
     foreach(help -h --help)
         expect(0 "Sets up a Debian machine.*PRESET: " "${build}" ${help})
@@ -109,19 +135,25 @@ if(CHECK STREQUAL "build_sh_words")
             "debian-tarball|Makes a Debian release's chroot|label 'a b'|forky;a b"
             "debian-tarball|Makes a Debian release's chroot|'--bogus'|forky;sbuild;--bogus"
             "debian-tarball|Makes a Debian release's chroot|'qtbase5-dev:'|forky;test-s390x;qtbase5-dev:"
+            "debian-tarball|Makes a Debian release's chroot|'stage1'|--variant=stage1;forky;sbuild"
+            "as-new-user|Runs the README's commands|'sid'|sid"
+            "as-new-user|Runs the README's commands|no suite given|"
+            "as-new-user|Runs the README's commands|'trixie' and 'forky'|trixie;forky"
+            "as-new-user|Runs the README's commands|'--bogus'|forky;--bogus"
+            "as-new-user|Runs the README's commands|no command given after '--'|forky;--"
             "build-deps|Prints the Debian packages|'bogus'|bogus"
             "build-deps|Prints the Debian packages|--profiles needs a value|--profiles"
             "build-deps|Prints the Debian packages|'nocheck nodoc'|--profiles;nocheck nodoc")
         string(REPLACE "|" ";" case "${case}")
         list(POP_FRONT case script usage word)
-        expect(2 "${script}.sh: [^\n]*${word}.*${usage}" "${SOURCE}/scripts/${script}.sh" ${case})
+        refused(${script}.sh "${word}" "${SOURCE}/scripts/${script}.sh" ${case})
         foreach(help -h --help)
             expect(0 "^${usage}" "${SOURCE}/scripts/${script}.sh" ${help})
         endforeach()
     endforeach()
     # The package installer, before it looks anything up.
     set(ensure "${SOURCE}/scripts/ensure-packages.sh")
-    expect(2 "ensure-packages.sh: unknown option '--bogus'.*Installs the Debian packages" "${ensure}" cmake --bogus)
+    refused(ensure-packages.sh "unknown option '--bogus'" "${ensure}" cmake --bogus)
     expect(0 "Installs the Debian packages named" "${ensure}" --help)
     # The Windows Qt's builder, before it downloads or builds anything.
     set(mingw_qt "${SOURCE}/scripts/mingw-qt.sh")
@@ -129,7 +161,7 @@ if(CHECK STREQUAL "build_sh_words")
             "--target needs a value|--rebuild;--target" "Qt 6 has no 32-bit|--qt;6;--target;i686-w64-mingw32")
         string(REPLACE "|" ";" case "${case}")
         list(POP_FRONT case word)
-        expect(2 "mingw-qt.sh: [^\n]*${word}.*Builds Qt Core and Qt Test" "${mingw_qt}" ${case})
+        refused(mingw-qt.sh "${word}" "${mingw_qt}" ${case})
     endforeach()
     foreach(help -h --help)
         expect(0 "Builds Qt Core and Qt Test for Windows" "${mingw_qt}" ${help})
@@ -146,11 +178,10 @@ if(CHECK STREQUAL "build_sh_words")
         if(word STREQUAL "--quick")
             set(word "no build directory")
         endif()
-        expect(2 "run.sh: [^\n]*${word}.*Runs the benchmarks" "${run}" ${words})
+        refused(run.sh "${word}" "${run}" ${words})
     endforeach()
-    expect(2 "run.sh: REPETITIONS [^\n]*'many'.*Runs the benchmarks"
-        ${CMAKE_COMMAND} -E env REPETITIONS=many "${run}" "${stand_in}")
-    expect(2 "run.sh: two builds for one Qt.*Runs the benchmarks" "${run}" "${stand_in}" "${stand_in}")
+    refused(run.sh "REPETITIONS [^\n]*'many'" ${CMAKE_COMMAND} -E env REPETITIONS=many "${run}" "${stand_in}")
+    refused(run.sh "two builds for one Qt" "${run}" "${stand_in}" "${stand_in}")
     foreach(help -h --help)
         expect(0 "Runs the benchmarks of one or more builds" "${run}" ${help})
     endforeach()
@@ -159,6 +190,7 @@ elseif(CHECK STREQUAL "build_deps")
         message(STATUS "not a Debian system: nothing to check")
         return()
     endif()
+    needs_dpkg_perl()
     file(REMOVE_RECURSE "${WORK}")
     refusing_stand_ins("${WORK}/bin")
     # Both flavours' Qt always; the ABI, symbol and pkg-config tools only for
@@ -226,8 +258,9 @@ esac
     if(native STREQUAL "amd64")
         set(other i386)
     endif()
+    # Run by a user, the script asks sudo first; as root, apt-get.
     foreach(missing gone-tool pkg-conf pkg-config-stand "pkg-config:${other}")
-        expect(1 "installing ${missing}\n.*apt-get was run" "${ensure}" pkg-config ${missing})
+        expect(1 "installing ${missing}\n.*(apt-get|sudo) was run" "${ensure}" pkg-config ${missing})
     endforeach()
 elseif(CHECK STREQUAL "ensure_packages_locked")
     if(NOT EXISTS /usr/bin/dpkg-query)
@@ -280,6 +313,7 @@ elseif(CHECK STREQUAL "example_alone")
         message(STATUS "not a Debian system: nothing to check")
         return()
     endif()
+    needs_dpkg_perl()
     file(REMOVE_RECURSE "${WORK}")
     set(copy "${WORK}/tree")
     foreach(part build.sh CMakeLists.txt CMakePresets.json cmake include src examples scripts)
@@ -287,14 +321,14 @@ elseif(CHECK STREQUAL "example_alone")
     endforeach()
     file(COPY "${SOURCE}/packaging/debian/control" DESTINATION "${copy}/packaging/debian")
     # What the example needs: the build dependencies that building alone
-    # needs (both Qts), and the compiler and make. dpkg-query reports
-    # everything else missing (the tests' tools among them); installing it
-    # would fail.
+    # needs, of Qt 5's flavour, and the compiler and make. dpkg-query
+    # reports everything else missing (Qt 6 and the tests' tools among
+    # them); installing it would fail.
     set(bin "${WORK}/bin")
     file(WRITE "${bin}/dpkg-query" [=[#!/bin/sh
 for word in "$@"; do name=$word; done
 case "$name" in
-    cmake | ninja-build | make | g++ | qtbase5-dev | qt6-base-dev | libdpkg-perl) echo "all installed" ;;
+    cmake | ninja-build | make | g++ | qtbase5-dev | libdpkg-perl) echo "all installed" ;;
     *) echo "dpkg-query was asked about $name" >&2; exit 1 ;;
 esac
 ]=])
