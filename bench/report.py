@@ -247,13 +247,14 @@ def targets(builds):
     """Every case that misses what the conversion is to reach."""
     lines = ["## Against the targets", "",
              "Text: at most the inline expression's instructions (1.00). Lists from 16 elements: at most "
-             "0.90. One allocation a call, the result (none for an empty result). On x86-64 with its fast "
-             "paths: ASCII, lone surrogates and lists at most 0.80. The portable path: at most 1.50 on "
-             "ASCII text. Misses, by instructions:", ""]
+             "0.90. One allocation a call, the result. On x86-64 with its fast paths, from 64 units: ASCII, "
+             "lone surrogates and lists at most 0.80. The portable path: at most 1.50 on ASCII text. Each "
+             "build's misses by instructions, per text: the sizes that miss and the highest ratio; then "
+             "the library's allocations per call.", ""]
     for b in builds:
         if b.path == "forky":
             continue
-        misses, allocs = [], []
+        misses, allocs = {}, {}
         for kind, mix, size in b.keys():
             lib, base = b.get(kind, SUBJECT, mix, size), b.get(kind, BASELINE, mix, size)
             r = ir_ratio(lib, base)
@@ -264,13 +265,18 @@ def targets(builds):
                 limit = min(limit, 0.80)
             if b.path == "x86_64-portable" and kind == "text" and mix == "ascii":
                 limit = 1.50
+            name = ("list " if kind == "list" else "") + mix
             if r is not None and r > limit + 0.005:
-                misses.append(f"{mix} {size_name(size)} {r:.2f}" + (" (list)" if kind == "list" else ""))
-            if lib and lib.allocs is not None and lib.allocs > 1:
-                allocs.append(f"{kind} {mix} {size_name(size)}: {lib.allocs:.0f}")
-        lines.append(f"- {b.title}: " + (f"{len(misses)} above: " + "; ".join(misses) if misses else "none above")
-                     + (f". More than one allocation: {'; '.join(allocs)}" if allocs else ". One allocation or none everywhere")
-                     + ".")
+                misses.setdefault(name, []).append((size, r))
+            if lib and lib.allocs is not None and size > 0:
+                allocs.setdefault(kind, {}).setdefault(int(lib.allocs), 0)
+                allocs[kind][int(lib.allocs)] += 1
+        missed = "; ".join(f"{name} at {', '.join(size_name(s) for s, _ in found)} (up to {max(r for _, r in found):.2f})"
+                           for name, found in misses.items())
+        counted = "; ".join(f"{kind}s: " + ", ".join(f"{n} in {cases}" for n, cases in sorted(by.items()))
+                            for kind, by in allocs.items())
+        lines.append(f"- {b.title}: " + (f"misses {missed}" if missed else "no miss")
+                     + (f". Allocations (count in cases, empty inputs aside): {counted}" if counted else "") + ".")
     return lines + [""]
 
 
