@@ -11,10 +11,13 @@
 #                                 (on sample arguments when none are given)
 #   ./build.sh test [PRESET]      build and run the test suite of one
 #                                 configuration, `default` when none is given
-#   ./build.sh bench [--quick]    build and run the benchmarks against Qt 5 and
-#                                 Qt 6, then write the report to bench/results/;
-#                                 --quick runs each case once, briefly, and
-#                                 writes to build/bench/quick/ only
+#   ./build.sh bench [--quick]    build the benchmarks with Debian's flags (Qt 5
+#                                 and Qt 6; x86-64, its portable path, i386;
+#                                 simdutf beside them in a Debian testing
+#                                 chroot), run them, then write the report to
+#                                 bench/results/; --quick runs the x86-64
+#                                 builds' cases once, briefly, and writes to
+#                                 build/bench/quick/ only
 #   ./build.sh abi-baseline [PRESET]
 #                                 after an ABI change made on purpose, rewrite
 #                                 the configuration's baseline in abi/
@@ -227,9 +230,7 @@ case "$verb" in
     bench)
         prepare_and_ensure bench nocheck
         prepare_and_ensure bench-qt6 nocheck
-        cmake --workflow --preset bench
-        cmake --workflow --preset bench-qt6
-        bench/run.sh ${1:+"$1"} build/bench build/bench-qt6
+        bench/run.sh ${1:+"$1"}
         ;;
     abi-baseline)
         preset=${1:-default}

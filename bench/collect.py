@@ -8,9 +8,9 @@
 
     bench/collect.py RAW_DIR OUT_DIR
 
-RAW_DIR holds what bench/run.sh had Google Benchmark write: qtN-PART.json,
-several parts per Qt (rounds of the library and the inline expression, then
-the other implementations). For each qtN this writes OUT_DIR/qtN.json:
+RAW_DIR holds what bench/run.sh had Google Benchmark write: BUILD.PART.json,
+several parts per build (rounds of the library and the inline expression,
+then the peers). For each BUILD this writes OUT_DIR/BUILD.json:
 
     {"qt_version": "5.15.8",
      "runs": [the context of each part, with its "part"],
@@ -39,7 +39,7 @@ def collect(paths):
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
         context = dict(data["context"])
-        context["part"] = re.sub(r"^qt\d+-|\.json$", "", os.path.basename(path))
+        context["part"] = os.path.basename(path).split(".")[1]
         runs.append(context)
         for run in data["benchmarks"]:
             if run.get("error_occurred"):
@@ -77,18 +77,18 @@ def main():
     args = parser.parse_args()
 
     parts = defaultdict(list)
-    for path in sorted(glob.glob(os.path.join(args.raw, "qt*-*.json"))):
-        match = re.fullmatch(r"(qt\d+)-[\w-]+\.json", os.path.basename(path))
+    for path in sorted(glob.glob(os.path.join(args.raw, "*.*.json"))):
+        match = re.fullmatch(r"([a-z0-9_-]+)\.[a-z0-9-]+\.json", os.path.basename(path))
         if match:
             parts[match.group(1)].append(path)
     if not parts:
-        sys.exit(f"collect: no qtN-PART.json in {args.raw}")
+        sys.exit(f"collect: no BUILD.PART.json in {args.raw}")
     os.makedirs(args.out, exist_ok=True)
-    for flavour, paths in sorted(parts.items()):
-        target = os.path.join(args.out, f"{flavour}.json")
+    for build, paths in sorted(parts.items()):
+        target = os.path.join(args.out, f"{build}.json")
         with open(target, "w", encoding="utf-8") as f:
             write(collect(paths), f)
-        print(f"collect: {target} from {len(paths)} runs")
+        print(f"collect: {target} from {len(paths)} runs", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -8,12 +8,12 @@
 // noinline keeps each a function of its own in this object file, whatever
 // the optimiser would do with a caller in the same unit.
 
-__attribute__((noinline)) std::string viaInlineQtTwin(const QString &text)
+__attribute__((noinline)) std::string viaInlineQtTwin(const TextInput &input)
 {
-    return text.toStdString();
+    return input.value.toStdString();
 }
 
-__attribute__((noinline)) std::string listViaInlineQtTwin(const QStringList &values)
+__attribute__((noinline)) std::string listViaInlineQtTwin(const ListInput &input)
 {
-    return values.join(QString(QLatin1Char(';'))).toStdString();
+    return input.value.join(QString(QLatin1Char(';'))).toStdString();
 }

@@ -4,100 +4,185 @@
 #
 # SPDX-License-Identifier: MIT
 
-# Runs the benchmarks of one or more builds and writes the report.
+# Builds the benchmarks with Debian's compiler flags, runs them and writes
+# the report.
 #
-#   bench/run.sh [--quick] BUILD_DIR...
+#   bench/run.sh [--quick] [--no-peer] [BUILD...]
+#   bench/run.sh --raw-only BUILD...
 #
-# BUILD_DIR is a build with -DLANYARDARGS_BUILD_BENCHMARKS=ON, one per Qt
-# major version at most (build/bench for Qt 5, build/bench-qt6 for Qt 6).
+# BUILD is one of the builds below, each made in build/bench/BUILD by a
+# cmake line of its own, with CMAKE_BUILD_TYPE=None and dpkg-buildflags'
+# CFLAGS, CXXFLAGS, CPPFLAGS and LDFLAGS, as Debian builds the packages:
+#
+#   x86_64-qt5, x86_64-qt6                    the machine's processor, every
+#                                             fast path the library has
+#   x86_64-portable-qt5, x86_64-portable-qt6  the library compiled with
+#                                             -DLANYARDARGS_PORTABLE_ONLY: its
+#                                             portable path alone
+#   i386-qt5                                  Debian's i686 baseline, no SSE2
+#                                             (the i686 cross compiler and
+#                                             qtbase5-dev:i386)
+#   forky-qt6, forky-qt5                      Debian testing, with simdutf:
+#                                             made and run in a chroot of
+#                                             forky (scripts/debian-chroot.sh)
+#
+# Without BUILD the full run measures every build (the forky ones unless
+# --no-peer is given or this is not root), --quick the x86_64 ones.
 #
 # The full run measures the library, the inline Qt expression and its twin
 # (the same expression placed elsewhere, the A/A control) REPETITIONS times
-# per case, in ROUNDS processes that take turns between the builds, and the
-# other implementations a tenth as often; every process runs on the CPU that
-# was idlest just before, and runs its repetitions in random order among all
-# its cases. Then callgrind counts the instructions per call of those three
-# at the smallest and largest size of each kind, and the report goes to
+# per case, in ROUNDS processes per build that take turns between the
+# builds, and the peers (the copy floor, simdutf) a quarter as often; every
+# process runs on the CPU that was idlest just before, and runs its
+# repetitions in random order among all its cases. Then callgrind counts
+# the instructions per call of the library and the inline expression (and
+# of the peers in the forky builds) at every size, and the report goes to
 # bench/results/.
 # --quick runs every case once, briefly, and callgrind on one small case,
-# into build/bench/quick/. bench/README.md says why it runs as it does.
+# into build/bench/quick/. --raw-only leaves the measurements in
+# build/bench/raw/ without a report (what the forky chroot runs).
+# bench/README.md says why it runs as it does.
 #
-# Environment: REPETITIONS (default 240), ROUNDS (default 8), CALLGRIND_JOBS
-# (callgrind runs at a time, default 4).
+# Environment: REPETITIONS (default 40), ROUNDS (default 4), CALLGRIND_JOBS
+# (callgrind runs at a time, default 4), BUILD_JOBS (compile jobs, 4).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/lib.sh"
 
-quick=false
+host_builds=(x86_64-qt5 x86_64-qt6 x86_64-portable-qt5 x86_64-portable-qt6 i386-qt5)
+peer_builds=(forky-qt6 forky-qt5)
+
+quick=false peer=true raw_only=false
 builds=()
 for word in "$@"; do
     case "$word" in
         --quick) quick=true ;;
+        --no-peer) peer=false ;;
+        --raw-only) raw_only=true ;;
         -h | --help)
             usage
             exit 0
             ;;
         -*) refuse "unknown option '$word'" ;;
-        *)
-            [ -x "$word/bench/lanyardargs_bench" ] ||
-                refuse "'$word' is not a benchmark build: it has no bench/lanyardargs_bench"
-            builds+=("$(cd "$word" && pwd)")
+        x86_64-qt5 | x86_64-qt6 | x86_64-portable-qt5 | x86_64-portable-qt6 | i386-qt5 | forky-qt6 | forky-qt5)
+            builds+=("$word")
             ;;
+        *) refuse "unknown build '$word' (${host_builds[*]} ${peer_builds[*]})" ;;
     esac
 done
-[ ${#builds[@]} -gt 0 ] || refuse "no build directory given"
+if $raw_only; then
+    [ ${#builds[@]} -gt 0 ] || refuse "--raw-only measures the builds named: none given"
+    ! $quick || refuse "--raw-only and --quick do not go together"
+    peer=false
+elif [ ${#builds[@]} -eq 0 ]; then
+    if $quick; then
+        builds=(x86_64-qt5 x86_64-qt6)
+        peer=false
+    else
+        builds=("${host_builds[@]}")
+    fi
+else
+    peer=false
+fi
 
 # count NAME VALUE: VALUE, refused unless it is a count above 0.
 count() {
     [[ "$2" =~ ^[1-9][0-9]*$ ]] || refuse "$1 must be a count above 0, not '$2'"
     echo "$2"
 }
-repetitions=$(count REPETITIONS "${REPETITIONS:-240}")
-rounds=$(count ROUNDS "${ROUNDS:-8}")
+repetitions=$(count REPETITIONS "${REPETITIONS:-40}")
+rounds=$(count ROUNDS "${ROUNDS:-4}")
 parallel=$(count CALLGRIND_JOBS "${CALLGRIND_JOBS:-4}")
+jobs=$(count BUILD_JOBS "${BUILD_JOBS:-4}")
 
-# qt_major BUILD_DIR: the Qt the build uses, 5 unless its cache says otherwise.
-qt_major() {
-    local major
-    major=$(sed -n 's/^LANYARDARGS_QT_MAJOR_VERSION:[A-Z]*=//p' "$1/CMakeCache.txt" 2>/dev/null)
-    echo "${major:-5}"
-}
-
-flavours=()
-for build in "${builds[@]}"; do
-    flavour=qt$(qt_major "$build")
-    for seen in "${flavours[@]}"; do
-        [ "$seen" != "$flavour" ] || refuse "two builds for one Qt ($flavour): give one build per Qt"
-    done
-    flavours+=("$flavour")
-done
-
-# The cases measured most often: the library, the inline expression and its
-# twin.
-pairs='/(library|inline_qt|inline_qt_twin)/'
+# The forky builds run in a chroot of Debian testing, which needs root.
+if $peer && [ "$(id -u)" -ne 0 ]; then
+    echo "run.sh: not root: no chroot of Debian testing, so no simdutf peer (--no-peer says so quietly)" >&2
+    peer=false
+fi
 
 if $quick; then
     out=$root/build/bench/quick
     raw=$out/raw
     rounds=1
     pair_repetitions=1
-    other_repetitions=1
-    timing=(--benchmark_min_time=0.01)
+    peer_repetitions=1
+    timing=(--benchmark_min_time=MIN)
 else
     out=$root/bench/results
     raw=$root/build/bench/raw
     pair_repetitions=$(((repetitions + rounds - 1) / rounds))
-    other_repetitions=$(((repetitions + 9) / 10))
+    peer_repetitions=$(((repetitions + 3) / 4))
     # Short repetitions, many of them, in random order among all the cases of
     # the process: a slow spell of the machine or a lucky heap layout falls on
     # a few repetitions of many cases rather than on all of one case.
-    timing=(--benchmark_enable_random_interleaving=true --benchmark_min_time=0.01
+    timing=(--benchmark_enable_random_interleaving=true --benchmark_min_time=MIN
             --benchmark_display_aggregates_only=true)
 fi
 rm -rf "$raw"
-mkdir -p "$raw" "$out"
-rm -f "$out"/qt*.json "$out"/qt*-instructions.tsv
+mkdir -p "$raw"
+
+# What the builds need. scripts/ensure-packages.sh runs no apt-get when all
+# are there.
+packages=(cmake ninja-build g++ libbenchmark-dev valgrind)
+$raw_only || packages+=(python3 python3-tabulate python3-humanize gnuplot-nox)
+for build in "${builds[@]}"; do
+    case "$build" in
+        *-qt5) packages+=(qtbase5-dev) ;;
+        *-qt6) packages+=(qt6-base-dev) ;;
+    esac
+    case "$build" in
+        i386-*) packages+=(g++-i686-linux-gnu qtbase5-dev:i386 libbenchmark-dev:i386) ;;
+        forky-*) packages+=(libsimdutf-dev) ;;
+    esac
+done
+"$root/scripts/ensure-packages.sh" "${packages[@]}" >&2
+
+# make_build NAME: configures and builds build/bench/NAME.
+make_build() {
+    local name=$1 dir=$root/build/bench/$1 qt=${1##*-qt} arch=amd64 define="" cxxflags cflags ldflags
+    local extra=()
+    case "$name" in
+        *-portable-*) define=" -DLANYARDARGS_PORTABLE_ONLY" ;;
+    esac
+    case "$name" in
+        i386-*)
+            arch=i386
+            extra=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i386-linux-gnu.cmake")
+            ;;
+    esac
+    # dpkg-buildflags as dpkg-buildpackage calls it for that architecture.
+    flags() { DEB_HOST_ARCH=$arch dpkg-buildflags --get "$1" 2>/dev/null; }
+    cflags="$(flags CFLAGS) $(flags CPPFLAGS)$define"
+    cxxflags="$(flags CXXFLAGS) $(flags CPPFLAGS)$define"
+    ldflags=$(flags LDFLAGS)
+    echo "run.sh: building $name: $cxxflags" >&2
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
+        -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
+        -DLANYARDARGS_QT_MAJOR_VERSION="$qt" -DLANYARDARGS_BUILD_TESTS=OFF \
+        -DLANYARDARGS_BUILD_EXAMPLES=OFF -DLANYARDARGS_BUILD_BENCHMARKS=ON \
+        "${extra[@]}" >"$dir.configure.log" 2>&1 ||
+        { cat "$dir.configure.log" >&2; echo "run.sh: $name did not configure" >&2; return 1; }
+    cmake --build "$dir" -j "$jobs" >&2
+}
+
+# The forky builds, in a chroot of Debian testing beside the runs here: it
+# builds and measures them with this script (--raw-only), and hands back
+# their raw measurements as a tar on stdout.
+peer_pid=""
+if $peer; then
+    echo "run.sh: the forky builds, with simdutf, in a chroot of Debian testing (log: $raw/forky.log)" >&2
+    "$root/scripts/debian-chroot.sh" forky bench-qt6 -- /bin/sh -c \
+        "REPETITIONS=$repetitions ROUNDS=$rounds CALLGRIND_JOBS=$parallel BUILD_JOBS=$jobs bench/run.sh --raw-only ${peer_builds[*]} >&2 && tar -C build/bench/raw -cf - ." \
+        >"$raw/forky.tar" 2>"$raw/forky.log" &
+    peer_pid=$!
+fi
+
+for build in "${builds[@]}"; do
+    make_build "$build"
+done
 
 # glibc 2.36's memcpy copies blocks from 2 KiB on with `rep movsb`, whose
 # speed on some x86 processors (this project's AMD EPYC) depends on how the
@@ -137,38 +222,37 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
     no_aslr=(setarch "$(uname -m)" -R)
 fi
 
-# measure BINARY FLAVOUR PART FILTER REPETITIONS: one Google Benchmark
-# process, pinned to the idlest CPU, into raw/FLAVOUR-PART.json.
+binary() { echo "$root/build/bench/$1/bench/lanyardargs_bench"; }
+declare -A min_of=()
+
+# min_time BINARY: 10 ms as its Google Benchmark writes it (0.01s from 1.8
+# on, 0.01 before).
+min_time() {
+    if "$1" --benchmark_min_time=0.01s --benchmark_filter='^$' >/dev/null 2>&1; then
+        echo 0.01s
+    else
+        echo 0.01
+    fi
+}
+
+# measure BUILD PART FILTER REPETITIONS: one Google Benchmark process,
+# pinned to the idlest CPU, into raw/BUILD.PART.json.
 measure() {
-    local cpu
+    local cpu bin
+    bin=$(binary "$1")
+    [ -n "${min_of[$1]:-}" ] || min_of[$1]=$(min_time "$bin")
     cpu=$(idlest_cpu)
-    echo "run.sh: $2 $3, $5 repetitions per case, on CPU $cpu" >&2
-    taskset -c "$cpu" "${no_aslr[@]}" "$1" "${timing[@]}" --benchmark_filter="$4" \
-        --benchmark_repetitions="$5" --benchmark_context=cpu="$cpu" \
-        --benchmark_out="$raw/$2-$3.json" --benchmark_out_format=json
+    echo "run.sh: $1 $2, $4 repetitions per case, on CPU $cpu" >&2
+    taskset -c "$cpu" "${no_aslr[@]}" "$bin" "${timing[@]/MIN/${min_of[$1]}}" --benchmark_filter="$3" \
+        --benchmark_repetitions="$4" --benchmark_context=cpu="$cpu" \
+        --benchmark_context=build="$1" \
+        --benchmark_out="$raw/$1.$2.json" --benchmark_out_format=json >/dev/null
 }
 
-# units_of CASE: the UTF-16 code units of the case's input (the names of
-# bench_argtostring.cpp: texts count units, list elements are 8 units,
-# list_wide elements 4 Ki units).
-units_of() {
-    local size=${1##*/}
-    case "$1" in
-        text/*) echo "$size" ;;
-        list/*) echo $((size * 8)) ;;
-        list_wide/*) echo $((size * 4096)) ;;
-    esac
-}
-
-# callgrind_cases BINARY: the library, the inline expression and its twin
-# at the smallest and the largest size of each kind and mix.
-callgrind_cases() {
-    "$1" --benchmark_list_tests=true | grep -E "^[a-z_]+$pairs" |
-        awk -F/ '{ family = $0; sub("/[0-9]+$", "", family); size = $NF + 0
-                   if (!(family in low) || size < low[family]) low[family] = size
-                   if (!(family in high) || size > high[family]) high[family] = size }
-                 END { for (f in low) { print f "/" low[f]; if (high[f] != low[f]) print f "/" high[f] } }' | sort
-}
+# The cases measured most often: the library, the inline expression and its
+# twin; the peers beside them.
+pairs='/(library|inline_qt|inline_qt_twin)/'
+peers='/(copy|simdutf)/'
 
 # instructions BINARY CASE CALLS: what callgrind counts for the whole program.
 instructions() {
@@ -176,12 +260,19 @@ instructions() {
         sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
 }
 
-# count_case BINARY CASE CALLS: the line CASE CALLS INSTRUCTIONS
-# INSTRUCTIONS_WITHOUT_CALLS; the difference over CALLS is one call's.
+# count_case BINARY CASE CALLS BASE: the line CASE CALLS INSTRUCTIONS
+# INSTRUCTIONS_WITHOUT_CALLS, the latter from the file BASE when it is
+# there (the same input of another implementation counted it), else
+# counted and written there; the difference over CALLS is one call's.
 count_case() {
     local with without
     with=$(instructions "$1" "$2" "$3")
-    without=$(instructions "$1" "$2" 0)
+    if [ -s "$4" ]; then
+        without=$(cat "$4")
+    else
+        without=$(instructions "$1" "$2" 0)
+        echo "$without" >"$4"
+    fi
     if [ -z "$with" ] || [ -z "$without" ]; then
         echo "run.sh: callgrind counted nothing for $2" >&2
         return 1
@@ -189,63 +280,93 @@ count_case() {
     printf '%s\t%s\t%s\t%s\n' "$2" "$3" "$with" "$without"
 }
 
-# callgrind FLAVOUR BINARY: out/FLAVOUR-instructions.tsv, CALLGRIND_JOBS
-# runs at a time, since instruction counts do not depend on the load.
+# callgrind BUILD: raw/BUILD-instructions.tsv, CALLGRIND_JOBS runs at a
+# time, since instruction counts do not depend on the load. The input is
+# made the same way for every implementation, so its count without calls
+# is taken once per input: the library's run counts it first, the others
+# wait for it.
 callgrind() {
-    local flavour=$1 binary=$2 parts=$raw/$1-instructions name units calls part running=0
+    local build=$1 bin parts=$raw/$1-instructions name units calls part running=0 impls
+    bin=$(binary "$build")
+    impls='library|inline_qt|copy'
+    case "$build" in forky-*) impls+='|simdutf' ;; esac
     local cases=()
     if $quick; then
-        cases=(text/library/ascii/0 text/inline_qt/ascii/0 text/inline_qt_twin/ascii/0)
+        cases=(text/library/ascii/0 text/inline_qt/ascii/0)
     else
-        mapfile -t cases < <(callgrind_cases "$binary")
+        mapfile -t cases < <("$bin" --list_units | cut -f1 | grep -E "^[a-z]+/($impls)/" | sort -t/ -k3,3 -k4,4n -k2,2)
     fi
-    mkdir -p "$parts"
-    for name in "${cases[@]}"; do
-        # About 4 Mi units' work: at least 3 calls, at most 10000.
-        units=$(units_of "$name")
-        calls=$((4194304 / (units > 0 ? units : 1)))
-        calls=$((calls < 3 ? 3 : calls > 10000 ? 10000 : calls))
-        if $quick; then
-            calls=100
-        fi
-        if [ "$running" -ge "$parallel" ]; then
-            wait -n || true
-            running=$((running - 1))
-        fi
-        count_case "$binary" "$name" "$calls" >"$parts/${name//\//_}" &
-        running=$((running + 1))
+    mkdir -p "$parts/base"
+    declare -A units_of=()
+    while IFS=$'\t' read -r name units; do
+        units_of[$name]=$units
+    done < <("$bin" --list_units)
+    # First the library's runs, which count each input without calls too.
+    for pass in library other; do
+        for name in "${cases[@]}"; do
+            if [ "$pass" = library ] && [[ "$name" != */library/* ]]; then continue; fi
+            if [ "$pass" = other ] && [[ "$name" == */library/* ]]; then continue; fi
+            # About 4 Mi units' work: at least 3 calls, at most 10000.
+            units=${units_of[$name]}
+            calls=$((4194304 / (units > 0 ? units : 1)))
+            calls=$((calls < 3 ? 3 : calls > 10000 ? 10000 : calls))
+            if $quick; then
+                calls=100
+            fi
+            if [ "$running" -ge "$parallel" ]; then
+                wait -n || true
+                running=$((running - 1))
+            fi
+            local input=${name#*/}
+            input=${name%%/*}_${input#*/}
+            count_case "$bin" "$name" "$calls" "$parts/base/${input//\//_}" >"$parts/${name//\//_}" &
+            running=$((running + 1))
+        done
+        wait
+        running=0
     done
-    wait
     # Each run wrote its line, or nothing when it failed.
     for name in "${cases[@]}"; do
         part=$parts/${name//\//_}
-        [ -s "$part" ] || { echo "run.sh: no instruction count for $name ($flavour)" >&2; exit 1; }
+        [ -s "$part" ] || { echo "run.sh: no instruction count for $name ($build)" >&2; exit 1; }
     done
     {
         printf 'case\tcalls\tinstructions\tinstructions_without_calls\n'
-        sort "$parts"/*
-    } >"$out/$flavour-instructions.tsv"
+        for name in "${cases[@]}"; do
+            cat "$parts/${name//\//_}"
+        done
+    } >"$raw/$build-instructions.tsv"
 }
 
 start=$SECONDS
 for round in $(seq "$rounds"); do
-    for i in "${!builds[@]}"; do
-        measure "${builds[$i]}/bench/lanyardargs_bench" "${flavours[$i]}" "pairs-$round" "$pairs" \
-            "$pair_repetitions"
+    for build in "${builds[@]}"; do
+        measure "$build" "pairs-$round" "$pairs" "$pair_repetitions"
     done
 done
-for i in "${!builds[@]}"; do
-    measure "${builds[$i]}/bench/lanyardargs_bench" "${flavours[$i]}" others "-$pairs" "$other_repetitions"
+for build in "${builds[@]}"; do
+    measure "$build" peers "$peers" "$peer_repetitions"
 done
-if command -v valgrind >/dev/null 2>&1; then
-    for i in "${!builds[@]}"; do
-        echo "run.sh: instructions per call under callgrind, ${flavours[$i]}" >&2
-        callgrind "${flavours[$i]}" "${builds[$i]}/bench/lanyardargs_bench"
-    done
-else
-    echo "run.sh: no valgrind: the report goes without instruction counts" >&2
+for build in "${builds[@]}"; do
+    echo "run.sh: instructions per call under callgrind, $build" >&2
+    callgrind "$build"
+done
+if $raw_only; then
+    echo "run.sh: done in $((SECONDS - start)) s; the measurements are in $raw" >&2
+    exit 0
 fi
+if [ -n "$peer_pid" ]; then
+    echo "run.sh: waiting for the forky builds" >&2
+    if wait "$peer_pid" && tar -C "$raw" -xf "$raw/forky.tar"; then
+        echo "run.sh: the forky builds measured" >&2
+    else
+        echo "run.sh: the forky chroot failed (its log: $raw/forky.log); the report goes without simdutf" >&2
+    fi
+fi
+mkdir -p "$out"
+rm -f "$out"/*.json "$out"/*-instructions.tsv
+cp "$raw"/*-instructions.tsv "$out"/
 # Debian's Python, which has the Debian packages the report uses.
-/usr/bin/python3 "$root/bench/collect.py" "$raw" "$out"
-/usr/bin/python3 "$root/bench/report.py" "$out"
+/usr/bin/python3 "$root/bench/collect.py" "$raw" "$out" >&2
+/usr/bin/python3 "$root/bench/report.py" "$out" >&2
 echo "run.sh: done in $((SECONDS - start)) s" >&2
