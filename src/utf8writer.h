@@ -7,14 +7,23 @@
 //
 // The scalar functions are the definition, and every processor runs them
 // for what the fast paths leave: a unit at a time, as UTF-8 is defined.
-// Beside them the fast paths look at blocks of 32 units: ASCII blocks are
-// measured and written whole, and a block that holds a wider unit is
-// written from its first wider unit by the scalar writer, up to the next
-// ASCII unit, where the next block starts. A block is SSE2 code where the
-// build has SSE2 (x86-64; 32-bit x86 under Qt 6, which needs SSE2 itself),
-// and elsewhere loops of a fixed length, which compilers turn into vector
-// code where the processor has it. LANYARDARGS_PORTABLE_ONLY takes those
-// loops on x86 too, for the benchmarks and a test build.
+// Beside them stand the fast paths, for text as people write it: ASCII
+// runs with a few wider units between them.
+//
+// - The length is measured 64 units at a time: ASCII is passed over with
+//   one test; where a few units are wider, as in Latin text, each is looked
+//   at by itself; otherwise blocks of 32 units are counted whole.
+// - The writer narrows 16 units at a time while they are ASCII. From the
+//   first wider unit on it writes a character at a time, over single ASCII
+//   units between wider ones too (the spaces of Cyrillic, Greek or CJK),
+//   and goes back to narrowing at the next two ASCII units in a row.
+// - Text of ASCII alone is narrowed without a test.
+//
+// A block is SSE2 code where the build has SSE2 (x86-64; 32-bit x86 under
+// Qt 6, which needs SSE2 itself), and elsewhere loops of a fixed length,
+// which compilers turn into vector code where the processor has it.
+// LANYARDARGS_PORTABLE_ONLY takes those loops on x86 too, for the
+// benchmarks and a test build.
 //
 // Nothing is read before the text's first unit or past its last.
 
@@ -126,7 +135,7 @@ inline char *scalarWriteUtf8(const char16_t *p, const char16_t *end, char *out)
     return out;
 }
 
-// ---- Blocks of 32 units ---------------------------------------------------
+// ---- Blocks -----------------------------------------------------------------
 
 #ifdef LANYARDARGS_SSE2
 // The block at p as four groups of 8 units.
@@ -173,18 +182,10 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
 {
 #ifdef LANYARDARGS_SSE2
     const Block block(p);
-    quint32 wideUnits = block.mask([](__m128i units) { return wideLanes(units); });
-    if (wideUnits == 0)
+    const __m128i any = _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
+    if ((_mm_movemask_epi8(wideLanes(any)) & 0xAAAA) == 0)
         return 0;
     wide = true;
-    const quint32 butOne = wideUnits & (wideUnits - 1);
-    if ((butOne & (butOne - 1)) == 0) {
-        // At most two units beyond ASCII, as in Latin text: one by one.
-        unsigned extra = 0;
-        for (; wideUnits != 0; wideUnits &= wideUnits - 1)
-            extra += unitBytes(begin, end, p + qCountTrailingZeroBits(wideUnits)) - 1;
-        return extra;
-    }
     // A unit takes 1 more byte from U+0080 up, 1 more from U+0800 up, and
     // 1 less as a surrogate: half of a pair's 4 bytes.
     const __m128i one = _mm_set1_epi16(1);
@@ -231,31 +232,91 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
 #endif
 }
 
-// Writes the block at p narrowed to one byte a unit at out, and returns
-// how many of its units, from the first, are ASCII: 32 where all are;
-// `wideEnd` is then how far the block's wider units reach, at most. The
-// bytes written for the others lie within the block's own UTF-8, which is
-// 32 bytes long at least.
-inline int narrowAsciiBlock(const char16_t *p, char *out, int &wideEnd)
+// Whether the 64 units at p are ASCII.
+inline bool isAsciiChunk(const char16_t *p)
 {
 #ifdef LANYARDARGS_SSE2
-    const Block block(p);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(block.a, block.b));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_packus_epi16(block.c, block.d));
-    const quint32 wide = block.mask([](__m128i units) { return wideLanes(units); });
-    if (wide == 0)
-        return blockUnits;
-    wideEnd = 32 - int(qCountLeadingZeroBits(wide));
-    return int(qCountTrailingZeroBits(wide));
+    const auto any = [p](int at) {
+        const Block block(p + at);
+        return _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
+    };
+    return (_mm_movemask_epi8(wideLanes(_mm_or_si128(any(0), any(blockUnits)))) & 0xAAAA) == 0;
 #else
     char16_t any = 0;
-    for (int k = 0; k < blockUnits; ++k) {
+    for (int k = 0; k < 2 * blockUnits; ++k)
+        any |= p[k];
+    return any < 0x80;
+#endif
+}
+
+#ifdef LANYARDARGS_SSE2
+// Bit k for each of the 64 units at p from U+0080 up.
+inline quint64 chunkWideUnits(const char16_t *p)
+{
+    const auto wide = [](const char16_t *block) {
+        return Block(block).mask([](__m128i units) { return wideLanes(units); });
+    };
+    return wide(p) | quint64(wide(p + blockUnits)) << 32;
+}
+
+// The bits set in bits, without the POPCNT instruction, which x86-64's
+// baseline lacks.
+inline unsigned bitCount(quint64 bits)
+{
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return unsigned((bits * 0x0101010101010101u) >> 56);
+}
+#endif
+
+// The bytes beyond one a unit that the 64 units at p take, two blocks
+// that are not ASCII: where their wider units are few, as in Latin text,
+// each is looked at by itself, and otherwise the blocks are counted whole.
+// Kept out of line, so that the scan of ASCII stays lean.
+Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
+                                        const char16_t *p)
+{
+    bool wide = false;
+#ifdef LANYARDARGS_SSE2
+    quint64 wideUnits = chunkWideUnits(p);
+    if (bitCount(wideUnits) <= 8) {
+        unsigned extra = 0;
+        for (; wideUnits != 0; wideUnits &= wideUnits - 1) {
+            const char16_t *unit = p + qCountTrailingZeroBits(wideUnits);
+            extra += isSurrogate(*unit) ? unitBytes(begin, end, unit) - 1
+                                        : 1 + unsigned(*unit >= 0x800);
+        }
+        return extra;
+    }
+#endif
+    return blockExtraBytes(begin, end, p, wide) + blockExtraBytes(begin, end, p + blockUnits, wide);
+}
+
+// The writer probes 16 units at a time: in Latin text a wider unit comes
+// every dozen units or so, and each one ends a probe.
+constexpr int probeUnits = 16;
+
+// Writes the 16 units at p narrowed to one byte a unit at out, and returns
+// how many of them, from the first, are ASCII: 16 where all are. The bytes
+// written for the others lie within the units' own UTF-8, which is 16
+// bytes long at least.
+inline int narrowAsciiProbe(const char16_t *p, char *out)
+{
+#ifdef LANYARDARGS_SSE2
+    const __m128i a = Block::load(p);
+    const __m128i b = Block::load(p + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
+    const quint32 wide = quint32(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
+    return int(qCountTrailingZeroBits(wide | (1u << probeUnits)));
+#else
+    char16_t any = 0;
+    for (int k = 0; k < probeUnits; ++k) {
         out[k] = char(p[k] & 0xFF);
         any |= p[k];
     }
     if (any < 0x80)
-        return blockUnits;
-    wideEnd = blockUnits;
+        return probeUnits;
     int ascii = 0;
     while (p[ascii] < 0x80)
         ++ascii;
@@ -272,6 +333,12 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool &asci
     quint64 extra = 0;
     const char16_t *p = begin;
     bool wide = false;
+    for (; end - p >= 2 * blockUnits; p += 2 * blockUnits) {
+        if (!isAsciiChunk(p)) {
+            wide = true;
+            extra += chunkExtraBytes(begin, end, p);
+        }
+    }
     for (; end - p >= blockUnits; p += blockUnits)
         extra += blockExtraBytes(begin, end, p, wide);
     for (; p < end; ++p) {
@@ -287,18 +354,16 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool &asci
 inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 {
     const char16_t *p = begin;
-    while (end - p >= blockUnits) {
-        int wideEnd = 0;
-        const int ascii = narrowAsciiBlock(p, out, wideEnd);
-        if (ascii == blockUnits) {
-            p += blockUnits;
-            out += blockUnits;
+    while (end - p >= probeUnits) {
+        const int ascii = narrowAsciiProbe(p, out);
+        if (ascii == probeUnits) {
+            p += probeUnits;
+            out += probeUnits;
             continue;
         }
         // From the block's first wider unit on, a character at a time, up
         // to two ASCII units in a row: a space between words of Cyrillic
         // or Greek letters stays on this path.
-        Q_UNUSED(wideEnd);
         p += ascii;
         out += ascii;
         do
