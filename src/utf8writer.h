@@ -7,23 +7,14 @@
 //
 // The scalar functions are the definition, and every processor runs them
 // for what the fast paths leave: a unit at a time, as UTF-8 is defined.
-// Beside them stand the fast paths, for text as people write it: ASCII
-// runs with a few wider units between them.
-//
-// - The length is measured 64 units at a time: ASCII is passed over with
-//   one test; where a few units are wider, as in Latin text, each is looked
-//   at by itself; otherwise blocks of 32 units are counted whole.
-// - The writer narrows 16 units at a time while they are ASCII. From the
-//   first wider unit on it writes a character at a time, over single ASCII
-//   units between wider ones too (the spaces of Cyrillic, Greek or CJK),
-//   and goes back to narrowing at the next two ASCII units in a row.
-// - Text of ASCII alone is narrowed without a test.
-//
-// A block is SSE2 code where the build has SSE2 (x86-64; 32-bit x86 under
-// Qt 6, which needs SSE2 itself), and elsewhere loops of a fixed length,
-// which compilers turn into vector code where the processor has it.
-// LANYARDARGS_PORTABLE_ONLY takes those loops on x86 too, for the
-// benchmarks and a test build.
+// Beside them the fast paths look at blocks of 32 units: ASCII blocks are
+// measured and written whole, and a block that holds a wider unit is
+// written from its first wider unit by the scalar writer, up to the next
+// ASCII unit, where the next block starts. A block is SSE2 code where the
+// build has SSE2 (x86-64; 32-bit x86 under Qt 6, which needs SSE2 itself),
+// and elsewhere loops of a fixed length, which compilers turn into vector
+// code where the processor has it. LANYARDARGS_PORTABLE_ONLY takes those
+// loops on x86 too, for the benchmarks and a test build.
 //
 // Nothing is read before the text's first unit or past its last.
 
@@ -32,6 +23,8 @@
 
 #include <QtCore/QtGlobal>
 #include <QtCore/qalgorithms.h>
+
+#include <cstring>
 
 #if !defined(LANYARDARGS_PORTABLE_ONLY) \
         && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
@@ -135,7 +128,7 @@ inline char *scalarWriteUtf8(const char16_t *p, const char16_t *end, char *out)
     return out;
 }
 
-// ---- Blocks -----------------------------------------------------------------
+// ---- Blocks of 32 units ---------------------------------------------------
 
 #ifdef LANYARDARGS_SSE2
 // The block at p as four groups of 8 units.
@@ -232,20 +225,43 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
 #endif
 }
 
-// Whether the 64 units at p are ASCII.
-inline bool isAsciiChunk(const char16_t *p)
+// Of the 64 units at p: whether any is from U+0080 up (`wide`), and
+// whether any is from U+0800 up (`wider`).
+inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
 {
 #ifdef LANYARDARGS_SSE2
     const auto any = [p](int at) {
         const Block block(p + at);
         return _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
     };
-    return (_mm_movemask_epi8(wideLanes(_mm_or_si128(any(0), any(blockUnits)))) & 0xAAAA) == 0;
+    const __m128i bits = _mm_or_si128(any(0), any(blockUnits));
+    wide = (_mm_movemask_epi8(wideLanes(bits)) & 0xAAAA) != 0;
+    wider = (_mm_movemask_epi8(_mm_adds_epu16(bits, _mm_set1_epi16(0x7800))) & 0xAAAA) != 0;
 #else
     char16_t any = 0;
     for (int k = 0; k < 2 * blockUnits; ++k)
         any |= p[k];
-    return any < 0x80;
+    wide = any >= 0x80;
+    wider = any >= 0x800;
+#endif
+}
+
+// How many of the 64 units at p are from U+0080 up.
+inline unsigned wideUnitsIn(const char16_t *p)
+{
+#ifdef LANYARDARGS_SSE2
+    __m128i count = _mm_setzero_si128();
+    for (int at = 0; at < 2 * blockUnits; at += 8)
+        count = _mm_sub_epi16(count, _mm_srai_epi16(wideLanes(Block::load(p + at)), 15));
+    count = _mm_madd_epi16(count, _mm_set1_epi16(1));
+    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
+    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
+    return unsigned(_mm_cvtsi128_si32(count));
+#else
+    unsigned count = 0;
+    for (int k = 0; k < 2 * blockUnits; ++k)
+        count += unsigned(p[k] >= 0x80);
+    return count;
 #endif
 }
 
@@ -274,7 +290,7 @@ inline unsigned bitCount(quint64 bits)
 // that are not ASCII: where their wider units are few, as in Latin text,
 // each is looked at by itself, and otherwise the blocks are counted whole.
 // Kept out of line, so that the scan of ASCII stays lean.
-Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
+Q_NEVER_INLINE unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
                                         const char16_t *p)
 {
     bool wide = false;
@@ -283,9 +299,16 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
     if (bitCount(wideUnits) <= 8) {
         unsigned extra = 0;
         for (; wideUnits != 0; wideUnits &= wideUnits - 1) {
-            const char16_t *unit = p + qCountTrailingZeroBits(wideUnits);
-            extra += isSurrogate(*unit) ? unitBytes(begin, end, unit) - 1
-                                        : 1 + unsigned(*unit >= 0x800);
+            const unsigned at = qCountTrailingZeroBits(wideUnits);
+            const char16_t *unit = p + at;
+            if (!isSurrogate(*unit)) {
+                extra += 1 + unsigned(*unit >= 0x800);
+            } else if (at < 63 && isHighSurrogate(*unit) && isLowSurrogate(unit[1])) {
+                extra += 2; // a pair, 4 bytes: its low half's bit goes too
+                wideUnits &= wideUnits - 1;
+            } else {
+                extra += unitBytes(begin, end, unit) - 1;
+            }
         }
         return extra;
     }
@@ -324,6 +347,59 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
 #endif
 }
 
+#ifdef LANYARDARGS_SSE2
+// Writes unit K of a group whose units are each 1 or 2 bytes of UTF-8,
+// given in `bytes` as they lie in memory, low byte first; bit K of `wide`
+// tells whether it takes 2. Two bytes are stored either way.
+template<int K>
+inline char *putUnit(__m128i bytes, unsigned wide, char *out)
+{
+    const auto unit = quint16(_mm_extract_epi16(bytes, K));
+    std::memcpy(out, &unit, 2);
+    return out + 1 + ((wide >> K) & 1);
+}
+
+// Writes the UTF-8 of the group of 8 units `units`, each below U+0800,
+// at out, and returns the end of what it wrote; `wide` has bit k for each
+// unit k from U+0080 up. The last unit's second byte is stored even where
+// it takes one: out has room for a byte more.
+inline char *writeGroupBelow800(__m128i units, unsigned wide, char *out)
+{
+    const __m128i twoBytes = _mm_or_si128(
+            _mm_or_si128(_mm_srli_epi16(units, 6),
+                         _mm_slli_epi16(_mm_and_si128(units, _mm_set1_epi16(0x3F)), 8)),
+            _mm_set1_epi16(short(0x80C0)));
+    const __m128i ascii = _mm_cmplt_epi16(units, _mm_set1_epi16(0x80));
+    const __m128i bytes = _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoBytes));
+    out = putUnit<0>(bytes, wide, out);
+    out = putUnit<1>(bytes, wide, out);
+    out = putUnit<2>(bytes, wide, out);
+    out = putUnit<3>(bytes, wide, out);
+    out = putUnit<4>(bytes, wide, out);
+    out = putUnit<5>(bytes, wide, out);
+    out = putUnit<6>(bytes, wide, out);
+    return putUnit<7>(bytes, wide, out);
+}
+
+// Writes groups of 8 units from p on as long as each holds two units or
+// more from U+0080 up and none from U+0800 up: Cyrillic, Greek, Hebrew,
+// Arabic with their spaces and punctuation. A unit follows each group.
+inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *out)
+{
+    while (end - p > 8) {
+        const __m128i units = Block::load(p);
+        const auto wide = unsigned(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(units), _mm_setzero_si128())));
+        const auto from800 = _mm_movemask_epi8(
+                _mm_adds_epu16(units, _mm_set1_epi16(0x7800)));
+        if ((from800 & 0xAAAA) != 0 || (wide & (wide - 1)) == 0)
+            break;
+        out = writeGroupBelow800(units, wide, out);
+        p += 8;
+    }
+    return out;
+}
+#endif
+
 // ---- The text -------------------------------------------------------------
 
 // The UTF-8 length of the text from begin to end, each unpaired surrogate
@@ -334,10 +410,15 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool &asci
     const char16_t *p = begin;
     bool wide = false;
     for (; end - p >= 2 * blockUnits; p += 2 * blockUnits) {
-        if (!isAsciiChunk(p)) {
-            wide = true;
-            extra += chunkExtraBytes(begin, end, p);
-        }
+        bool chunkWide = false;
+        bool chunkWider = false;
+        chunkWidths(p, chunkWide, chunkWider);
+        if (!chunkWide)
+            continue;
+        wide = true;
+        // Below U+0800 each wider unit takes two bytes: Latin, Greek,
+        // Cyrillic text and the like.
+        extra += chunkWider ? chunkExtraBytes(begin, end, p) : wideUnitsIn(p);
     }
     for (; end - p >= blockUnits; p += blockUnits)
         extra += blockExtraBytes(begin, end, p, wide);
@@ -366,6 +447,10 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
         // or Greek letters stays on this path.
         p += ascii;
         out += ascii;
+#ifdef LANYARDARGS_SSE2
+        if (end - p > 8 && char16_t(p[1] - 0x80) < 0x800 - 0x80)
+            out = writeGroupsBelow800(p, end, out);
+#endif
         do
             out = writeCharacter(p, end, out);
         while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)));
