@@ -43,7 +43,10 @@ done
 
 # Dpkg's own parser, which reads the restrictions and architectures as
 # dpkg-checkbuilddeps does.
-"$root/scripts/ensure-packages.sh" libdpkg-perl >&2
+"$root/scripts/ensure-packages.sh" libdpkg-perl >&2 || {
+    echo "build-deps: without dpkg's Perl modules (libdpkg-perl) packaging/debian/control can't be read, nor the rest named; README.md's \"Try it\" names all that ./build.sh test needs" >&2
+    exit 1
+}
 # The machine's own architecture, unless DEB_HOST_ARCH names another: asked
 # of dpkg, not of a compiler that may not be installed yet.
 PROFILES=$profiles perl -MDpkg::Control::Info -MDpkg::Deps -MDpkg::Arch=get_build_arch -e '

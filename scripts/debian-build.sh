@@ -222,12 +222,12 @@ if [ -z "$namespaces" ]; then
 else
     stage "dpkg-buildpackage on this machine, lintian"
     profiles=()
+    DEB_BUILD_OPTIONS="parallel=$(nproc)"
     if $nocheck; then
-        export DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)"
+        DEB_BUILD_OPTIONS="nocheck $DEB_BUILD_OPTIONS"
         profiles=(-Pnocheck)
-    else
-        export DEB_BUILD_OPTIONS="parallel=$(nproc)"
     fi
+    export DEB_BUILD_OPTIONS
     log=$out/lanyardargs_${version}_$arch.build
     tree=$out/build/lanyardargs-$upstream
     # What the Build-Depends name, as apt-get build-dep would install them
