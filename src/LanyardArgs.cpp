@@ -87,10 +87,15 @@ std::string listToStdString(const QStringList &values)
 {
     if (values.size() <= 1)
         return values.isEmpty() ? std::string() : textToStdString(values.first());
+    // Elements are often words, shorter than a block: those take the
+    // scalar functions directly.
     quint64 length = quint64(values.size() - 1);
     for (const QString &value : values) {
+        const char16_t *begin = unitsOf(value);
+        const char16_t *end = begin + value.size();
         bool ascii = false;
-        length += utf8Length(unitsOf(value), unitsOf(value) + value.size(), ascii);
+        length += end - begin < blockUnits ? scalarUtf8Length(begin, end)
+                                           : utf8Length(begin, end, ascii);
     }
     return resultOfLength(length, [&](char *out) {
         char *at = out;
@@ -99,7 +104,10 @@ std::string listToStdString(const QStringList &values)
             if (!first)
                 *at++ = ';';
             first = false;
-            at = writeUtf8(unitsOf(value), unitsOf(value) + value.size(), at);
+            const char16_t *begin = unitsOf(value);
+            const char16_t *end = begin + value.size();
+            at = end - begin < probeUnits ? scalarWriteUtf8(begin, end, at)
+                                          : writeUtf8(begin, end, at);
         }
         return written(out, at);
     });

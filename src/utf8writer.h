@@ -168,6 +168,32 @@ inline __m128i halfLanes(__m128i units, short half)
 }
 #endif
 
+#ifndef LANYARDARGS_SSE2
+// Without SSE2: loops of a fixed length over the units, into arrays of
+// their own, which no store can alias, so that compilers make vector code
+// of them where the processor has it.
+
+// The OR of the `Units` units at p.
+template<int Units>
+inline char16_t unitsOr(const char16_t *p)
+{
+    char16_t any = 0;
+    for (int k = 0; k < Units; ++k)
+        any |= p[k];
+    return any;
+}
+
+// Writes the low bytes of the `Units` units at p at out.
+template<int Units>
+inline void narrowUnits(const char16_t *p, char *out)
+{
+    char bytes[Units];
+    for (int k = 0; k < Units; ++k)
+        bytes[k] = char(p[k] & 0xFF);
+    std::memcpy(out, bytes, Units);
+}
+#endif
+
 // The bytes beyond one a unit that the block at p, in the text from begin
 // to end, takes as UTF-8; sets `wide` where a unit is not ASCII.
 inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p,
@@ -208,18 +234,31 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
     const quint32 unpaired = (high & ~lowNext) | (low & ~highBefore);
     return unpaired == 0 ? extra : extra - unsigned(qPopulationCount(unpaired));
 #else
-    unsigned extra = 0;
-    unsigned surrogates = 0;
+    char16_t wider = 0;
+    char16_t surrogateUnits = 0;
     for (int k = 0; k < blockUnits; ++k) {
         const char16_t unit = p[k];
-        surrogates += unsigned(isSurrogate(unit));
-        extra += unsigned(unit >= 0x80) + unsigned(unit >= 0x800);
+        surrogateUnits += char16_t(isSurrogate(unit));
+        wider += char16_t(unit >= 0x80) + char16_t(unit >= 0x800);
     }
-    wide = wide || extra != 0 || surrogates != 0;
-    extra -= surrogates;
-    if (surrogates != 0) {
-        for (const char16_t *unit = p; unit < p + blockUnits; ++unit)
-            extra -= unsigned(isSurrogate(*unit) && isUnpaired(begin, end, unit));
+    wide = wide || wider != 0;
+    unsigned extra = unsigned(wider) - surrogateUnits;
+    if (surrogateUnits != 0) {
+        // The block with the units beside it, a zero where the text ends:
+        // a surrogate is unpaired where its neighbour is not its other half.
+        char16_t units[blockUnits + 2];
+        units[0] = p > begin ? p[-1] : 0;
+        std::memcpy(units + 1, p, sizeof(char16_t) * blockUnits);
+        units[blockUnits + 1] = end - p > blockUnits ? p[blockUnits] : 0;
+        char16_t unpaired = 0;
+        for (int k = 1; k <= blockUnits; ++k) {
+            const char16_t high = char16_t(isHighSurrogate(units[k]));
+            const char16_t low = char16_t(isLowSurrogate(units[k]));
+            const char16_t lowNext = char16_t(isLowSurrogate(units[k + 1]));
+            const char16_t highBefore = char16_t(isHighSurrogate(units[k - 1]));
+            unpaired += char16_t((high & (lowNext ^ 1)) | (low & (highBefore ^ 1)));
+        }
+        extra -= unpaired;
     }
     return extra;
 #endif
@@ -238,9 +277,7 @@ inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
     wide = (_mm_movemask_epi8(wideLanes(bits)) & 0xAAAA) != 0;
     wider = (_mm_movemask_epi8(_mm_adds_epu16(bits, _mm_set1_epi16(0x7800))) & 0xAAAA) != 0;
 #else
-    char16_t any = 0;
-    for (int k = 0; k < 2 * blockUnits; ++k)
-        any |= p[k];
+    const char16_t any = unitsOr<2 * blockUnits>(p);
     wide = any >= 0x80;
     wider = any >= 0x800;
 #endif
@@ -258,9 +295,9 @@ inline unsigned wideUnitsIn(const char16_t *p)
     count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
     return unsigned(_mm_cvtsi128_si32(count));
 #else
-    unsigned count = 0;
+    char16_t count = 0;
     for (int k = 0; k < 2 * blockUnits; ++k)
-        count += unsigned(p[k] >= 0x80);
+        count += char16_t(p[k] >= 0x80);
     return count;
 #endif
 }
@@ -290,8 +327,8 @@ inline unsigned bitCount(quint64 bits)
 // that are not ASCII: where their wider units are few, as in Latin text,
 // each is looked at by itself, and otherwise the blocks are counted whole.
 // Kept out of line, so that the scan of ASCII stays lean.
-Q_NEVER_INLINE unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
-                                        const char16_t *p)
+Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
+                                               const char16_t *p)
 {
     bool wide = false;
 #ifdef LANYARDARGS_SSE2
@@ -333,12 +370,8 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     const quint32 wide = quint32(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
     return int(qCountTrailingZeroBits(wide | (1u << probeUnits)));
 #else
-    char16_t any = 0;
-    for (int k = 0; k < probeUnits; ++k) {
-        out[k] = char(p[k] & 0xFF);
-        any |= p[k];
-    }
-    if (any < 0x80)
+    narrowUnits<probeUnits>(p, out);
+    if (unitsOr<probeUnits>(p) < 0x80)
         return probeUnits;
     int ascii = 0;
     while (p[ascii] < 0x80)
@@ -468,8 +501,7 @@ inline char *narrowAscii(const char16_t *begin, const char16_t *end, char *out)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(block.a, block.b));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_packus_epi16(block.c, block.d));
 #else
-        for (int k = 0; k < blockUnits; ++k)
-            out[k] = char(p[k]);
+        narrowUnits<blockUnits>(p, out);
 #endif
     }
     for (; p < end; ++p)
