@@ -2,31 +2,25 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The library's surrogate scan as builds without SSE2 have it, for
-// tst_lonesurrogates to check beside the scan this build uses.
+// The library's UTF-8 writer as builds without SSE2 have it, for
+// tst_lonesurrogates to check beside the one this build uses.
 
-#define LANYARDARGS_SCAN_WITHOUT_SSE2
+#define LANYARDARGS_PORTABLE_ONLY
 #include "utf8writer.h"
 
 #include "lonesurrogates_portable.h"
 
-bool portableHasLoneSurrogate(QStringView text)
+quint64 portableUtf8Length(const char16_t *begin, const char16_t *end, bool &ascii)
 {
-    return Kestrio::Lanyard::details::hasLoneSurrogate(text);
+    return Kestrio::Lanyard::details::utf8Length(begin, end, ascii);
 }
 
-quint64 portableUtf8Length(QStringView text)
+char *portableWriteUtf8(const char16_t *begin, const char16_t *end, char *out)
 {
-    using namespace Kestrio::Lanyard::details;
-    return measureUtf8(text).bytes - quint64(countLoneSurrogates(text));
+    return Kestrio::Lanyard::details::writeUtf8(begin, end, out);
 }
 
-char *portableWriteUtf8(QStringView text, char *out)
+char *portableNarrowAscii(const char16_t *begin, const char16_t *end, char *out)
 {
-    return Kestrio::Lanyard::details::writeUtf8(text, out);
-}
-
-qsizetype portableNarrowOneByteUnits(QStringView text, char *out)
-{
-    return Kestrio::Lanyard::details::narrowOneByteUnits(text, out);
+    return Kestrio::Lanyard::details::narrowAscii(begin, end, out);
 }

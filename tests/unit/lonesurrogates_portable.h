@@ -5,13 +5,12 @@
 #ifndef LANYARDARGS_LONESURROGATES_PORTABLE_H
 #define LANYARDARGS_LONESURROGATES_PORTABLE_H
 
-#include <QtCore/QString>
-#include <QtCore/QStringView>
+#include <QtCore/QtGlobal>
 
-// The portable loops of the library's surrogate scan.
-bool portableHasLoneSurrogate(QStringView text);
-quint64 portableUtf8Length(QStringView text);
-char *portableWriteUtf8(QStringView text, char *out);
-qsizetype portableNarrowOneByteUnits(QStringView text, char *out);
+// The library's UTF-8 writer as builds without SSE2 have it: its blocks as
+// the portable loops.
+quint64 portableUtf8Length(const char16_t *begin, const char16_t *end, bool &ascii);
+char *portableWriteUtf8(const char16_t *begin, const char16_t *end, char *out);
+char *portableNarrowAscii(const char16_t *begin, const char16_t *end, char *out);
 
 #endif

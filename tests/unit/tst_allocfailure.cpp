@@ -7,12 +7,6 @@
 // std::bad_alloc, leave every block that the call allocated freed, and leave
 // the argument as it was.
 //
-// Built twice: tst_allocfailure calls the library; tst_allocfailure_longpath
-// has the library's source built in with the lengths of its long path set
-// low (LANYARDARGS_TEST_ONE_GO_UNITS, LANYARDARGS_TEST_PIECE_UNITS), so that
-// the same texts and lists go through the long path, in several pieces,
-// which otherwise only texts of gigabytes take.
-//
 // The allocation hook (tests/support/allocation_hook.h) sees every allocation of
 // the library, of Qt and of libstdc++; the injector below is its observer
 // while a call runs. This cannot run under AddressSanitizer or
@@ -218,8 +212,7 @@ void TestAllocFailure::text_data()
     loneSurrogates[0] = QChar(0xDC00);
     loneSurrogates[150] = QChar(0xD800);
     QTest::newRow("lone surrogates in 300 units") << loneSurrogates;
-    // Split in pieces, one piece ends before the last high surrogate it would
-    // hold, whatever the pieces' length.
+    // Pairs across the edges of the writer's blocks, at odd units.
     QString pairs(QLatin1Char('a'));
     for (int i = 0; i < 100; ++i)
         pairs += QString(QChar(0xD83D)) + QChar(0xDE00);

@@ -6,10 +6,9 @@
 // (without committing: it costs no memory) all the address space there is,
 // but for a free region of a chosen size, and converts a text or list whose
 // conversion can't get what it needs there. Which allocation fails depends
-// on that size: Qt Core's (the joined text, the UTF-8 buffer, a piece's
-// buffer), the C++ runtime's (operator new of the std::string), or none, the
-// library refusing a result longer than a std::string holds. The Qt 6
-// library allocates the result alone, so there it is the result or none. Each must reach
+// on that size. The library allocates the result alone, in both flavours,
+// so it is the result (operator new of the std::string), or none, the
+// library refusing a result longer than a std::string holds. Each must reach
 // the caller as std::bad_alloc. The allocation hook tells which allocations
 // succeeded: the largest block had before the failure, and whether one
 // really failed, show that the case failed where it meant to.
@@ -304,11 +303,10 @@ private Q_SLOTS:
         const ushort euro = 0x20AC;
         const qint64 eightMi = qint64(8) << 20;
         const qint64 fourMi = qint64(4) << 20;
-        // Joined, past what Qt converts in one go: the library's pieces.
+        // Joined, past what Qt 5 converts in one go.
         const qint64 twoHundredMillion = 200000000;
 
-#if QT_VERSION_MAJOR >= 6
-        // The Qt 6 library's one allocation is the result, at its length: 8
+        // The library's one allocation is the result, at its length: 8
         // MiB for a text of 8 Mi units, and for two elements of 4 Mi units;
         // 800 MB for four elements of 200 million units, one text of 400 MB
         // shared. Nothing else it allocates comes near a MiB.
@@ -319,28 +317,6 @@ private Q_SLOTS:
         // 2.4 GB of UTF-8: more than a 32-bit std::string holds.
         QTest::newRow("long list, refused by the library")
                 << euro << twoHundredMillion << 4 << 64 << 0 << 1 << false << false << 500;
-#else
-        // A text of 8 Mi units: Qt's UTF-8 buffer is 24 MiB, the result 8 MiB.
-        QTest::newRow("text, Qt Core's buffer")
-                << a << eightMi << 0 << 16 << 0 << 1 << true << true << 64;
-        QTest::newRow("text, the C++ runtime's std::string")
-                << a << eightMi << 0 << 28 << 24 << 25 << true << true << 64;
-        // Two elements of 4 Mi units: the joined text is 16 MiB, Qt's buffer 24 MiB.
-        QTest::newRow("list, Qt Core's join")
-                << a << fourMi << 2 << 8 << 0 << 1 << true << true << 64;
-        QTest::newRow("list, Qt Core's buffer")
-                << a << fourMi << 2 << 30 << 16 << 17 << true << true << 64;
-        // Four elements of 200 million units, one text of 400 MB shared: the
-        // library converts pieces of 1 Mi units (a 3 MiB buffer each) into a
-        // result it reserves at its length, 800 MB.
-        QTest::newRow("long list, Qt Core's buffer of a piece")
-                << a << twoHundredMillion << 4 << 1 << 0 << 1 << true << true << 1300;
-        QTest::newRow("long list, the C++ runtime's result")
-                << a << twoHundredMillion << 4 << 64 << 3 << 4 << true << true << 1300;
-        // 2.4 GB of UTF-8: more than a 32-bit std::string holds.
-        QTest::newRow("long list, refused by the library")
-                << euro << twoHundredMillion << 4 << 64 << 3 << 4 << false << false << 500;
-#endif
     }
 
     void conversion()

@@ -19,7 +19,8 @@
 //
 // Qt with a 64-bit size type (Qt 6 on 64-bit systems) has no one-go limit:
 // there Qt converts the texts past Qt 5's limit itself, and the library
-// must give the same bytes.
+// must give the same bytes. The library writes the UTF-8 itself in both
+// flavours, with one allocation, the result.
 
 #include "memory_budget.h"
 #include "utf8reference.h"
@@ -183,67 +184,26 @@ quint64 oneGoConversion(qint64 units, quint64 resultBytes)
 // libstdc++, where a text of 358 million units of U+20AC passes it.
 const quint64 maxStringBytes = quint64(std::string().max_size());
 
-#if QT_VERSION_MAJOR < 6
-// Whether the Qt 5 library hands a text, or a list's joined text, of
-// `units` to Qt in one go rather than in pieces (which hold a few MiB
-// besides the result): within Qt's one-go limit, and where three bytes a
-// unit fit in a std::string. Where Qt has no one-go limit, at any length.
-bool libraryConvertsInOneGo(qint64 units)
-{
-    return !qtHasOneGoLimit || (units <= qtLimit && 3 * quint64(units) <= maxStringBytes);
-}
-#endif
-
-// The library's pieces, Qt Test, the comparisons' blocks and the allocator's
+// Qt Test, the comparisons' blocks and the allocator's
 // own bookkeeping, generously.
 const quint64 workingRoom = quint64(64) << 20;
 
-#if QT_VERSION_MAJOR >= 6
-// The Qt 6 library holds the result, and where the result is longer than
-// one byte a unit, perhaps a first result of one byte a unit beside it: a
-// text that starts and ends with ASCII is narrowed into one before it is
-// measured.
-quint64 qt6LibraryNeed(qint64 units, quint64 resultBytes)
-{
-    return resultBytes + (resultBytes > quint64(units) ? quint64(units) : 0);
-}
-#endif
-
-// Under Qt 5, ill-formed text may be converted from a copy that has '?' in
-// place of each unpaired surrogate.
-quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts, bool wellFormed)
+// What the library holds at its peak: the result.
+quint64 textNeed(qint64 units, quint64 resultBytes, bool qtConverts)
 {
     const quint64 qt = qtConverts ? oneGoConversion(units, resultBytes) : 0;
-#if QT_VERSION_MAJOR >= 6
-    Q_UNUSED(wellFormed);
-    const quint64 library = qt6LibraryNeed(units, resultBytes);
-#else
-    const quint64 library =
-            (libraryConvertsInOneGo(units) ? oneGoConversion(units, resultBytes) : resultBytes)
-            + (wellFormed ? 0 : textStorage(units));
-#endif
-    return textStorage(units) + qMax(qt, library) + workingRoom;
+    return textStorage(units) + qMax(qt, resultBytes) + workingRoom;
 }
 
-// The elements share one text; in one go the library joins them first.
-quint64 listNeed(qint64 elementUnits, qint64 joinedUnits, quint64 resultBytes)
+// The elements share one text; the library never joins them.
+quint64 listNeed(qint64 elementUnits, quint64 resultBytes)
 {
-#if QT_VERSION_MAJOR >= 6
-    const quint64 library = qt6LibraryNeed(joinedUnits, resultBytes);
-#else
-    const quint64 library = libraryConvertsInOneGo(joinedUnits)
-            ? textStorage(joinedUnits) + oneGoConversion(joinedUnits, resultBytes)
-            : resultBytes;
-#endif
-    return textStorage(elementUnits) + library + workingRoom;
+    return textStorage(elementUnits) + resultBytes + workingRoom;
 }
 
 #ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
-// The heap allocations a call makes. The Qt 6 library makes one, the
-// result, for every text and list here (tst_pieces has the long texts that
-// take two). The Qt 5 library converts a text that Qt
-// converts in one go in one go too, with just the allocations of Qt's own
-// conversion; pieces would take more.
+// The heap allocations a call makes: one, the result, for every text and
+// list here.
 using AllocationHook::allocationsOf;
 #else
 template<typename Call>
@@ -328,7 +288,7 @@ private Q_SLOTS:
         // makes of an unpaired surrogate differs between releases. Where the
         // result passes max_size(), it throws std::length_error.
         const bool qtConverts = (withinQtLimit || !qtHasOneGoLimit) && wellFormed && fitsInString;
-        SKIP_UNLESS_AVAILABLE(textNeed(units, lengthOf(expected), qtConverts, wellFormed));
+        SKIP_UNLESS_AVAILABLE(textNeed(units, lengthOf(expected), qtConverts));
 
         QString value;
         try {
@@ -368,20 +328,11 @@ private Q_SLOTS:
         if (!converted)
             return; // exhausted a 32-bit address space
         QVERIFY2(consistsOf(result, expected, where), where.constData());
-#if QT_VERSION_MAJOR >= 6
         Q_UNUSED(qtAllocations);
         if (allocations >= 0)
             QVERIFY2(allocations == 1,
                      qPrintable(QStringLiteral("the library takes %1 allocations, not one")
                                         .arg(allocations)));
-#else
-        if (qtAllocations >= 0 && libraryConvertsInOneGo(units))
-            QVERIFY2(allocations == qtAllocations,
-                     qPrintable(QStringLiteral("Qt converts the text in one go with %1 "
-                                               "allocations, the library takes %2")
-                                        .arg(qtAllocations)
-                                        .arg(allocations)));
-#endif
     }
 
     void list_data()
@@ -411,8 +362,7 @@ private Q_SLOTS:
         const quint64 resultBytes =
                 quint64(count) * quint64(utf8Of(pattern).size()) * quint64(times)
                 + quint64(elements - 1);
-        SKIP_UNLESS_AVAILABLE(
-                listNeed(elementUnits, count * elementUnits + elements - 1, resultBytes));
+        SKIP_UNLESS_AVAILABLE(listNeed(elementUnits, resultBytes));
 
         QStringList values;
         try {
@@ -430,14 +380,10 @@ private Q_SLOTS:
         const long allocations = allocationsOf([&] { converted = convert(values, result); });
         if (!converted)
             return; // exhausted a 32-bit address space
-#if QT_VERSION_MAJOR >= 6
         if (allocations >= 0)
             QVERIFY2(allocations == 1,
                      qPrintable(QStringLiteral("the library takes %1 allocations, not one")
                                         .arg(allocations)));
-#else
-        Q_UNUSED(allocations);
-#endif
 
         std::vector<Run> runs;
         for (int i = 0; i < values.size(); ++i) {

@@ -2,14 +2,16 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The library's search for unpaired surrogates, its measure of the UTF-8
-// length and its UTF-8 writer, tested directly against the independent
-// encoder: both ways of scanning, this build's (SSE2 on x86-64) and the
-// portable loops that builds without SSE2 take. The writer must write the
-// encoder's bytes, each unpaired surrogate as '?', within the measured
-// length and not a byte past it; the narrowing of the units of one byte at
-// the start (ASCII, unpaired surrogates) must stop at the first unit that
-// takes more, and write within one byte a unit.
+// The library's UTF-8 writer, tested directly against the independent
+// encoder and against its own scalar writer, the definition: this build's
+// form (SSE2 blocks on x86-64), the portable loops that builds without SSE2
+// take, and the scalar writer alone. Each must measure the encoder's
+// length, each unpaired surrogate as the one byte '?', write its bytes
+// within that length and not a byte past it, and tell text of ASCII alone,
+// which it then narrows. The blocks are 32 units long: every place of a
+// lone half, a pair, a reversed pair, and runs of wider units that start
+// and end on either side of a block's edge or inside the text's last,
+// partial block.
 
 #include "utf8writer.h"
 #include "lonesurrogates_portable.h"
@@ -25,26 +27,34 @@ namespace {
 struct Scan
 {
     const char *name;
-    bool (*hasLoneSurrogate)(QStringView);
-    quint64 (*utf8Length)(QStringView);
-    char *(*writeUtf8)(QStringView, char *);
-    qsizetype (*narrowOneByteUnits)(QStringView, char *);
+    quint64 (*utf8Length)(const char16_t *, const char16_t *, bool &);
+    char *(*writeUtf8)(const char16_t *, const char16_t *, char *);
+    char *(*narrowAscii)(const char16_t *, const char16_t *, char *);
 };
 
 const Scan scans[] = {
     { "this build's",
-      [](QStringView text) { return Kestrio::Lanyard::details::hasLoneSurrogate(text); },
-      [](QStringView text) {
-          using namespace Kestrio::Lanyard::details;
-          return measureUtf8(text).bytes - quint64(countLoneSurrogates(text));
+      [](const char16_t *begin, const char16_t *end, bool &ascii) {
+          return Kestrio::Lanyard::details::utf8Length(begin, end, ascii);
       },
-      [](QStringView text, char *out) { return Kestrio::Lanyard::details::writeUtf8(text, out); },
-      [](QStringView text, char *out) {
-          return Kestrio::Lanyard::details::narrowOneByteUnits(text, out);
+      [](const char16_t *begin, const char16_t *end, char *out) {
+          return Kestrio::Lanyard::details::writeUtf8(begin, end, out);
+      },
+      [](const char16_t *begin, const char16_t *end, char *out) {
+          return Kestrio::Lanyard::details::narrowAscii(begin, end, out);
       } },
-    { "portable", portableHasLoneSurrogate, portableUtf8Length, portableWriteUtf8,
-      portableNarrowOneByteUnits },
+    { "portable", portableUtf8Length, portableWriteUtf8, portableNarrowAscii },
+    { "scalar",
+      [](const char16_t *begin, const char16_t *end, bool &ascii) {
+          ascii = false;
+          return Kestrio::Lanyard::details::scalarUtf8Length(begin, end);
+      },
+      [](const char16_t *begin, const char16_t *end, char *out) {
+          return Kestrio::Lanyard::details::scalarWriteUtf8(begin, end, out);
+      },
+      nullptr },
 };
+constexpr int scanCount = int(sizeof scans / sizeof scans[0]);
 
 // What is left after the bytes a function may write, to show any it writes
 // beyond them.
@@ -56,54 +66,50 @@ QString hexOf(const std::string &bytes)
     return QString::fromLatin1(QByteArray(bytes.data(), int(bytes.size())).toHex(' '));
 }
 
-// What is wrong with the scan of `text`, or an empty string: whether it
-// finds an unpaired surrogate, the length it measures, the bytes it writes
-// and the ASCII start it narrows, each against the independent encoder.
+// What a writer gives for text: its bytes, written into a block of the
+// measured length with guard bytes after it.
+std::string writtenBy(char *(*write)(const char16_t *, const char16_t *, char *),
+                      const QString &text, std::size_t length, bool &pastEnd)
+{
+    const auto *begin = reinterpret_cast<const char16_t *>(text.constData());
+    std::string block(length + guardBytes, guard);
+    const char *end = write(begin, begin + text.size(), &block[0]);
+    pastEnd = block.find_first_not_of(guard, length) != std::string::npos;
+    return std::string(block.data(), std::size_t(end - block.data()));
+}
+
+// What is wrong with the scan of `text`, or an empty string: the length it
+// measures, whether it tells ASCII, the bytes it writes, each against the
+// independent encoder and the scalar writer.
 QString faultIn(const Scan &scan, const QString &text)
 {
-    const bool lone = !Utf8Reference::isWellFormed(text);
-    if (scan.hasLoneSurrogate(text) != lone)
-        return QLatin1String(lone ? "misses an unpaired surrogate"
-                                  : "finds an unpaired surrogate that is not there");
-    const quint64 length = scan.utf8Length(text);
-    if (length != Utf8Reference::encode(text).size())
-        return QStringLiteral("measures %1 bytes, not %2")
-                .arg(length)
-                .arg(Utf8Reference::encode(text).size());
+    const auto *begin = reinterpret_cast<const char16_t *>(text.constData());
+    const auto *end = begin + text.size();
     const std::string utf8 = Utf8Reference::encode(text);
-    std::string block(utf8.size() + guardBytes, guard);
-    const char *end = scan.writeUtf8(text, &block[0]);
-    if (end != block.data() + utf8.size() || block.compare(0, utf8.size(), utf8) != 0)
-        return QStringLiteral("writes %1, not %2")
-                .arg(hexOf(std::string(block.data(), std::size_t(end - block.data()))),
-                     hexOf(utf8));
-    if (block.find_first_not_of(guard, utf8.size()) != std::string::npos)
+    bool ascii = false;
+    const quint64 length = scan.utf8Length(begin, end, ascii);
+    if (length != utf8.size())
+        return QStringLiteral("measures %1 bytes, not %2").arg(length).arg(utf8.size());
+    bool onlyAscii = true;
+    for (const QChar unit : text)
+        onlyAscii = onlyAscii && unit.unicode() < 0x80;
+    if (scan.narrowAscii && ascii != onlyAscii)
+        return QLatin1String(onlyAscii ? "misses text of ASCII alone"
+                                       : "takes text for ASCII alone");
+    bool pastEnd = false;
+    const std::string bytes = writtenBy(scan.writeUtf8, text, utf8.size(), pastEnd);
+    if (bytes != utf8)
+        return QStringLiteral("writes %1, not %2").arg(hexOf(bytes), hexOf(utf8));
+    if (pastEnd)
         return QStringLiteral("writes past the measured length");
-
-    // Units of one byte: ASCII, and unpaired surrogates as '?'.
-    std::string narrowed(std::size_t(text.size()) + guardBytes, guard);
-    const qsizetype oneByte = scan.narrowOneByteUnits(text, &narrowed[0]);
-    const auto isOneByte = [&text](qsizetype at) {
-        const QChar unit = text.at(at);
-        const bool pairsWithNext =
-                unit.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
-        const bool pairsWithPrevious =
-                unit.isLowSurrogate() && at > 0 && text.at(at - 1).isHighSurrogate();
-        return unit.unicode() < 0x80
-                || (unit.isSurrogate() && !pairsWithNext && !pairsWithPrevious);
-    };
-    if (oneByte < 0 || oneByte > text.size() || (oneByte < text.size() && isOneByte(oneByte)))
-        return QStringLiteral("narrows %1 units, not all those of one byte at the start")
-                .arg(oneByte);
-    for (qsizetype at = 0; at < oneByte; ++at) {
-        if (!isOneByte(at))
-            return QStringLiteral("narrows unit %1, which takes more than a byte").arg(at);
+    const std::string scalar = writtenBy(scans[scanCount - 1].writeUtf8, text, utf8.size(), pastEnd);
+    if (bytes != scalar)
+        return QStringLiteral("writes %1, the scalar writer %2").arg(hexOf(bytes), hexOf(scalar));
+    if (scan.narrowAscii && onlyAscii) {
+        const std::string narrowed = writtenBy(scan.narrowAscii, text, utf8.size(), pastEnd);
+        if (narrowed != utf8 || pastEnd)
+            return QStringLiteral("narrows ASCII to %1").arg(hexOf(narrowed));
     }
-    if (narrowed.compare(0, std::size_t(oneByte), utf8, 0, std::size_t(oneByte)) != 0)
-        return QStringLiteral("narrows the start wrongly: %1")
-                .arg(hexOf(narrowed.substr(0, std::size_t(oneByte))));
-    if (narrowed.find_first_not_of(guard, std::size_t(text.size())) != std::string::npos)
-        return QStringLiteral("narrows past one byte a unit");
     return QString();
 }
 
@@ -142,6 +148,8 @@ private Q_SLOTS:
     void everyPlace();
     void unitBytes_data();
     void unitBytes();
+    void runs_data();
+    void runs();
     void random_data();
     void random();
 };
@@ -152,14 +160,13 @@ void TestLoneSurrogates::everyPlace_data()
     QTest::addColumn<QChar>("background");
     QTest::addColumn<int>("size");
 
-    // The scan looks at blocks of 128 units, and texts of at most 128 units
-    // at groups of 8, each with the unit after it, the last overlapping the
-    // one before; texts of at most 8 units unit by unit. Below U+8000 a
-    // block is passed over.
-    for (int scan = 0; scan < 2; ++scan) {
-        for (const QChar background : { QChar(u'a'), QChar(0x8000) }) {
-            for (int size : { 1,   2,   3,   8,   9,   10,  16,  17,  63,  64,
-                              127, 128, 129, 130, 255, 256, 257, 258, 385, 400 }) {
+    // Blocks of 32 units, the rest unit by unit: texts shorter than a
+    // block, of one, a unit more or less, and of a few blocks and a part.
+    // On ASCII a block with at most two wider units measures them one by
+    // one; on U+00E9 and U+8000 it is counted whole.
+    for (int scan = 0; scan < scanCount; ++scan) {
+        for (const QChar background : { QChar(u'a'), QChar(0x00E9), QChar(0x8000) }) {
+            for (int size : { 1, 2, 3, 8, 31, 32, 33, 34, 63, 64, 65, 66, 95, 96, 97, 130 }) {
                 QTest::addRow("%s, %d units of U+%04x", scans[scan].name, size,
                               background.unicode())
                         << scan << background << size;
@@ -230,8 +237,8 @@ void TestLoneSurrogates::unitBytes_data()
         { "reversed pair U+DC00 U+D800", { 0xDC00, 0xD800 } },
         { "U+00D8 U+00DC", { 0x00D8, 0x00DC } },
     };
-    // Unit by unit, by groups and by blocks, the insert in the middle.
-    for (int scan = 0; scan < 2; ++scan) {
+    // Unit by unit, and by blocks, the insert in the middle.
+    for (int scan = 0; scan < scanCount; ++scan) {
         for (const QChar background : { QChar(0x0061), QChar(0x0080), QChar(0x00DC) }) {
             for (const auto &insert : inserts) {
                 for (int size : { 5, 100, 300 }) {
@@ -259,11 +266,54 @@ void TestLoneSurrogates::unitBytes()
     VERIFY_SCAN(scans[scan], text, background);
 }
 
+void TestLoneSurrogates::runs_data()
+{
+    QTest::addColumn<int>("scan");
+    QTest::addColumn<QString>("unit");
+
+    for (int scan = 0; scan < scanCount; ++scan) {
+        const struct
+        {
+            const char *name;
+            QString units;
+        } units[] = {
+            { "U+00E9", QString(QChar(0x00E9)) },
+            { "U+20AC", QString(QChar(0x20AC)) },
+            { "U+1F600", QStringLiteral("\U0001F600") },
+            { "lone U+DC00", QString(QChar(0xDC00)) },
+            { "lone U+D800", QString(QChar(0xD800)) },
+            { "U+00E9 and a space", QString(QChar(0x00E9)) + QLatin1Char(' ') },
+        };
+        for (const auto &unit : units)
+            QTest::addRow("%s, runs of %s", scans[scan].name, unit.name) << scan << unit.units;
+    }
+}
+
+void TestLoneSurrogates::runs()
+{
+    // A run of a unit, or a pair, beyond ASCII in ASCII text: from every
+    // place, of lengths that end a unit before a block's edge, on it and a
+    // unit after it, in texts whose last block is whole or partial.
+    QFETCH(int, scan);
+    QFETCH(QString, unit);
+    for (const int size : { 64, 70, 96 }) {
+        for (int start = 0; start < size; ++start) {
+            for (const int run : { 1, 2, 3, 30, 31, 32, 33, 34 }) {
+                QString text(size, QLatin1Char('a'));
+                for (int at = start; at < qMin(size, start + run * int(unit.size()));
+                     at += int(unit.size()))
+                    text.replace(at, qMin(int(unit.size()), size - at), unit.left(size - at));
+                VERIFY_SCAN(scans[scan], text, QLatin1Char('a'));
+            }
+        }
+    }
+}
+
 void TestLoneSurrogates::random_data()
 {
     QTest::addColumn<int>("scan");
-    QTest::newRow(scans[0].name) << 0;
-    QTest::newRow(scans[1].name) << 1;
+    for (int scan = 0; scan < scanCount; ++scan)
+        QTest::newRow(scans[scan].name) << scan;
 }
 
 void TestLoneSurrogates::random()

@@ -2,21 +2,20 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The edges that the Qt 6 conversion makes. Text is written 32 units at a
-// time where each takes one byte, 8 at a time where each of a group takes
-// the same number of bytes, unit by unit elsewhere; text and lists of one
-// byte a unit are narrowed before they are measured, up to a piece (2048
-// units) on the stack, longer ones into a result of one byte a unit that is
-// made again at its length where a wider unit turns up. A pair, a lone half
-// or a reversed pair is put at every place around a piece's edge, in texts
-// and lists, and the result is checked against the independent encoder; so
-// are the capacity of results that start wide and turn narrow, or the other
-// way round, and the allocations a conversion makes.
+// The edges that the conversion makes, through the library. Text is
+// measured and written in blocks of 32 units: ASCII blocks whole, from a
+// block's first wider unit on a character at a time, and the text's last
+// units, fewer than a block, one by one; text of ASCII alone is narrowed.
+// A pair, a lone half or a reversed pair is put at every place around a
+// block's edge, in texts and lists, and the result is checked against the
+// independent encoder; so are the capacity of results that start wide and
+// turn narrow, or the other way round, and the allocations a conversion
+// makes: one, the result, in both flavours.
 //
-// Built three times: tst_pieces calls the library; tst_pieces_small and
-// tst_pieces_small_cxx17 have the library's source built in with pieces of
-// 32 units (LANYARDARGS_TEST_PIECE_UNITS), at the library's C++ standard
-// and at C++17, without std::string::resize_and_overwrite().
+// Built three times: tst_pieces calls the library; tst_pieces_cxx17 has
+// the library's source built in at C++17, without
+// std::string::resize_and_overwrite(); tst_pieces_portable has it built in
+// with LANYARDARGS_PORTABLE_ONLY, the blocks that builds without SSE2 use.
 
 #include "utf8reference.h"
 
@@ -24,8 +23,7 @@
 
 #include <QtTest/QtTest>
 
-// The allocations are the Qt 6 library's own; under Qt 5 they are Qt's.
-#if defined(LANYARDARGS_HAVE_ALLOCATION_HOOK) && QT_VERSION_MAJOR >= 6
+#if defined(LANYARDARGS_HAVE_ALLOCATION_HOOK)
 #define LANYARDARGS_COUNT_ALLOCATIONS
 #include "allocation_hook.h"
 #endif
@@ -36,11 +34,8 @@ using Kestrio::Lanyard::details::ArgToString;
 
 namespace {
 
-#ifdef LANYARDARGS_TEST_PIECE_UNITS
-constexpr int pieceUnits = LANYARDARGS_TEST_PIECE_UNITS;
-#else
-constexpr int pieceUnits = 2048;
-#endif
+// The writer's blocks.
+constexpr int blockUnits = 32;
 
 // What stands at the place: its units.
 QString special(const QString &name)
@@ -135,11 +130,12 @@ void TestPieces::atEdge_data()
     QTest::addColumn<QString>("special");
     QTest::addColumn<int>("size");
 
-    // Texts of one piece, narrowed on the stack, a little more, and a few
-    // pieces, narrowed into the result where they start and end with ASCII.
+    // Texts of one block, a unit less and more, and of a few blocks and a
+    // part, and of many.
     for (const char *name : backgrounds) {
         for (const char *what : specials) {
-            for (const int size : { pieceUnits, pieceUnits + 1, 4 * pieceUnits + 3 }) {
+            for (const int size : { blockUnits - 1, blockUnits, blockUnits + 1,
+                                    4 * blockUnits + 3, 64 * blockUnits + 5 }) {
                 QTest::addRow("%s, %s, %d units", name, what, size)
                         << QString::fromLatin1(name) << QString::fromLatin1(what) << size;
             }
@@ -149,7 +145,7 @@ void TestPieces::atEdge_data()
 
 void TestPieces::atEdge()
 {
-    // The special at each place within three units of a piece's edge, and
+    // The special at each place within three units of a block's edge, and
     // at the text's start and end.
     QFETCH(QString, background);
     QFETCH(QString, special);
@@ -159,7 +155,7 @@ void TestPieces::atEdge()
     const QString inserted = ::special(special);
     COMPARE_BYTES(ArgToString(plain), Utf8Reference::encode(plain));
     QList<int> places{ 0, size - int(inserted.size()) };
-    for (int edge = pieceUnits; edge < size; edge += pieceUnits) {
+    for (int edge = blockUnits; edge < size; edge += blockUnits) {
         for (int at = edge - 3; at <= edge + 2; ++at)
             places << at;
     }
@@ -180,10 +176,10 @@ void TestPieces::listAtEdge_data()
     QTest::addColumn<QString>("special");
     QTest::addColumn<int>("elementUnits");
 
-    // Elements of a few units, gathered several to a piece; of about a
-    // piece; and longer than a piece, which go to the encoder by themselves.
+    // Elements of a few units, shorter than a block, written unit by unit;
+    // of about a block; and longer than a block.
     for (const char *what : specials) {
-        for (const int units : { 3, 7, pieceUnits - 1, pieceUnits, pieceUnits + 1 }) {
+        for (const int units : { 3, 7, blockUnits - 1, blockUnits, blockUnits + 1 }) {
             // Named without addRow()'s format, which GCC 12 at -O3 takes
             // for a null %s argument (-Wformat-overflow).
             const QByteArray name =
@@ -195,13 +191,13 @@ void TestPieces::listAtEdge_data()
 
 void TestPieces::listAtEdge()
 {
-    // A list long enough for three pieces; the special at the start and end
-    // of one element in turn, moving across a piece's edge.
+    // A list as long as three blocks; the special at the start and end of
+    // one element in turn.
     QFETCH(QString, special);
     QFETCH(int, elementUnits);
 
     const QString inserted = ::special(special);
-    const int elements = 3 * pieceUnits / (elementUnits + 1) + 2;
+    const int elements = 3 * blockUnits / (elementUnits + 1) + 2;
     const QStringList plain(
             QVector<QString>(elements, background(QStringLiteral("cjk"), elementUnits)).toList());
     COMPARE_BYTES(ArgToString(plain), Utf8Reference::join(plain));
@@ -237,23 +233,20 @@ void TestPieces::capacity_data()
     };
     // A conversion that sized its result from the first units it met would
     // give the first of these three times their length. Each takes one
-    // allocation, the result, but for long text that starts and ends with
-    // one byte a unit and holds wider units between: it is narrowed into a
-    // result of one byte a unit, and then made again at its length.
-    QTest::newRow("CJK, then ASCII") << of("cjk", pieceUnits) + of("ascii", 20 * pieceUnits) << 1;
-    QTest::newRow("astral, then ASCII")
-            << of("astral", pieceUnits) + of("ascii", 20 * pieceUnits) << 1;
-    QTest::newRow("ASCII, then CJK") << of("ascii", pieceUnits) + of("cjk", 20 * pieceUnits) << 1;
+    // allocation, the result.
+    const int piece = 2048;
+    QTest::newRow("CJK, then ASCII") << of("cjk", piece) + of("ascii", 20 * piece) << 1;
+    QTest::newRow("astral, then ASCII") << of("astral", piece) + of("ascii", 20 * piece) << 1;
+    QTest::newRow("ASCII, then CJK") << of("ascii", piece) + of("cjk", 20 * piece) << 1;
     QTest::newRow("lone surrogates, then ASCII")
-            << QString(pieceUnits, QChar(0xDC00)) + of("ascii", 20 * pieceUnits) << 1;
+            << QString(piece, QChar(0xDC00)) + of("ascii", 20 * piece) << 1;
     QTest::newRow("ASCII with lone surrogates")
-            << of("ascii", 3 * pieceUnits) + QChar(0xDC00) + of("ascii", 3 * pieceUnits) << 1;
+            << of("ascii", 3 * piece) + QChar(0xDC00) + of("ascii", 3 * piece) << 1;
     QTest::newRow("ASCII, CJK, ASCII")
-            << of("ascii", 2 * pieceUnits) + of("cjk", 10 * pieceUnits) + of("ascii", pieceUnits)
-            << 2;
+            << of("ascii", 2 * piece) + of("cjk", 10 * piece) + of("ascii", piece) << 1;
     QTest::newRow("short ASCII, CJK, ASCII")
-            << of("ascii", pieceUnits / 8) + of("cjk", pieceUnits / 4) + of("ascii", pieceUnits / 8)
-            << 1;
+            << of("ascii", piece / 8) + of("cjk", piece / 4) + of("ascii", piece / 8) << 1;
+    QTest::newRow("ASCII") << of("ascii", 5 * piece) << 1;
     QTest::newRow("16 bytes") << of("latin1", 8) << 1;
     QTest::newRow("40 bytes") << of("ascii", 40) << 1;
 }
