@@ -163,7 +163,7 @@ make_build() {
         -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
         -DLANYARDARGS_QT_MAJOR_VERSION="$qt" -DLANYARDARGS_BUILD_TESTS=OFF \
         -DLANYARDARGS_BUILD_EXAMPLES=OFF -DLANYARDARGS_BUILD_BENCHMARKS=ON \
-        "${extra[@]}" >"$dir.configure.log" 2>&1 ||
+        -DLANYARDARGS_WARNINGS_AS_ERRORS="${CI:-OFF}" "${extra[@]}" >"$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log" >&2; echo "run.sh: $name did not configure" >&2; return 1; }
     cmake --build "$dir" -j "$jobs" >&2
 }
