@@ -169,9 +169,11 @@ inline __m128i halfLanes(__m128i units, short half)
 #endif
 
 #ifndef LANYARDARGS_SSE2
-// Without SSE2: loops of a fixed length over the units, into arrays of
-// their own, which no store can alias, so that compilers make vector code
-// of them where the processor has it.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__VSX__) || defined(__ALTIVEC__) \
+        || defined(__VEC__)
+// Where the processor has a vector unit: loops of a fixed length over the
+// units, into arrays of their own, which no store can alias, so that
+// compilers make vector code of them.
 
 // The OR of the `Units` units at p.
 template<int Units>
@@ -183,7 +185,7 @@ inline char16_t unitsOr(const char16_t *p)
     return any;
 }
 
-// Writes the low bytes of the `Units` units at p at out.
+// Writes the low bytes of the `Units` units at p, each below U+0100, at out.
 template<int Units>
 inline void narrowUnits(const char16_t *p, char *out)
 {
@@ -192,6 +194,65 @@ inline void narrowUnits(const char16_t *p, char *out)
         bytes[k] = char(p[k] & 0xFF);
     std::memcpy(out, bytes, Units);
 }
+
+// How many of the `Units` units at p are from U+0080 up.
+template<int Units>
+inline unsigned wideUnitCount(const char16_t *p)
+{
+    char16_t count = 0;
+    for (int k = 0; k < Units; ++k)
+        count += char16_t(p[k] >= 0x80);
+    return count;
+}
+#else
+#define LANYARDARGS_UNIT_WORDS 1
+// Elsewhere 4 units at a time in a 64-bit word, as they lie in memory:
+// their order in the word depends on the byte order, and what is done
+// with them does not.
+inline quint64 wordAt(const char16_t *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+template<int Units>
+inline char16_t unitsOr(const char16_t *p)
+{
+    quint64 any = 0;
+    for (int at = 0; at < Units; at += 4)
+        any |= wordAt(p + at);
+    any |= any >> 32;
+    return char16_t(any | any >> 16);
+}
+
+// The 4 units of each word, each below U+0100, as 4 bytes in their order
+// in memory, with either byte order.
+template<int Units>
+inline void narrowUnits(const char16_t *p, char *out)
+{
+    for (int at = 0; at < Units; at += 4) {
+        const quint64 word = wordAt(p + at);
+        const quint64 pairs = word | (word >> 8);
+        const auto bytes = quint32((pairs & 0xFFFFu) | ((pairs >> 16) & 0xFFFF0000u));
+        std::memcpy(out + at, &bytes, sizeof bytes);
+    }
+}
+
+// A 1 at the bottom of each unit's lane from U+0080 up: adding 0x7FFF to
+// its bits from 0x0080 up carries into its top bit.
+template<int Units>
+inline unsigned wideUnitCount(const char16_t *p)
+{
+    quint64 count = 0;
+    for (int at = 0; at < Units; at += 4) {
+        const quint64 wide = wordAt(p + at) & 0xFF80FF80FF80FF80u;
+        count += ((((wide & 0x7FFF7FFF7FFF7FFFu) + 0x7FFF7FFF7FFF7FFFu) | wide) >> 15)
+                & 0x0001000100010001u;
+    }
+    return unsigned((count * 0x0001000100010001u) >> 48);
+}
+#endif
 #endif
 
 // The bytes beyond one a unit that the block at p, in the text from begin
@@ -295,10 +356,7 @@ inline unsigned wideUnitsIn(const char16_t *p)
     count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
     return unsigned(_mm_cvtsi128_si32(count));
 #else
-    char16_t count = 0;
-    for (int k = 0; k < 2 * blockUnits; ++k)
-        count += char16_t(p[k] >= 0x80);
-    return count;
+    return wideUnitCount<2 * blockUnits>(p);
 #endif
 }
 
@@ -354,8 +412,13 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
 }
 
 // The writer probes 16 units at a time: in Latin text a wider unit comes
-// every dozen units or so, and each one ends a probe.
+// every dozen units or so, and each one ends a probe. Without a vector
+// unit a probe is a word of 4 units.
+#ifdef LANYARDARGS_UNIT_WORDS
+constexpr int probeUnits = 4;
+#else
 constexpr int probeUnits = 16;
+#endif
 
 // Writes the 16 units at p narrowed to one byte a unit at out, and returns
 // how many of them, from the first, are ASCII: 16 where all are. The bytes
@@ -442,6 +505,17 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool &asci
     quint64 extra = 0;
     const char16_t *p = begin;
     bool wide = false;
+#ifdef LANYARDARGS_UNIT_WORDS
+    // Without a vector unit: a word of 4 units at a time, and the units of
+    // a word that is not ASCII one by one.
+    for (; end - p >= 4; p += 4) {
+        if ((wordAt(p) & 0xFF80FF80FF80FF80u) == 0)
+            continue;
+        wide = true;
+        for (int k = 0; k < 4; ++k)
+            extra += unitBytes(begin, end, p + k) - 1;
+    }
+#endif
     for (; end - p >= 2 * blockUnits; p += 2 * blockUnits) {
         bool chunkWide = false;
         bool chunkWider = false;
