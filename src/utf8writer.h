@@ -256,16 +256,14 @@ inline unsigned wideUnitCount(const char16_t *p)
 #endif
 
 // The bytes beyond one a unit that the block at p, in the text from begin
-// to end, takes as UTF-8; sets `wide` where a unit is not ASCII.
-inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p,
-                                bool &wide)
+// to end, takes as UTF-8.
+inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
 {
 #ifdef LANYARDARGS_SSE2
     const Block block(p);
     const __m128i any = _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
     if ((_mm_movemask_epi8(wideLanes(any)) & 0xAAAA) == 0)
         return 0;
-    wide = true;
     // A unit takes 1 more byte from U+0080 up, 1 more from U+0800 up, and
     // 1 less as a surrogate: half of a pair's 4 bytes.
     const __m128i one = _mm_set1_epi16(1);
@@ -302,7 +300,6 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
         surrogateUnits += char16_t(isSurrogate(unit));
         wider += char16_t(unit >= 0x80) + char16_t(unit >= 0x800);
     }
-    wide = wide || wider != 0;
     unsigned extra = unsigned(wider) - surrogateUnits;
     if (surrogateUnits != 0) {
         // The block with the units beside it, a zero where the text ends:
@@ -388,7 +385,6 @@ inline unsigned bitCount(quint64 bits)
 Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
                                                const char16_t *p)
 {
-    bool wide = false;
 #ifdef LANYARDARGS_SSE2
     quint64 wideUnits = chunkWideUnits(p);
     if (bitCount(wideUnits) <= 8) {
@@ -408,7 +404,7 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
         return extra;
     }
 #endif
-    return blockExtraBytes(begin, end, p, wide) + blockExtraBytes(begin, end, p + blockUnits, wide);
+    return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
 }
 
 // The writer probes 16 units at a time: in Latin text a wider unit comes
@@ -499,12 +495,14 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 // ---- The text -------------------------------------------------------------
 
 // The UTF-8 length of the text from begin to end, each unpaired surrogate
-// as the one byte '?'; `ascii` tells whether every unit is ASCII.
-inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool &ascii)
+// as the one byte '?'. Where it is one byte a unit, each unit is ASCII or
+// an unpaired surrogate: narrowOneByte() writes such text. `ascii`, where
+// given, tells whether every unit is ASCII.
+inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *ascii = nullptr)
 {
+    bool wide = false;
     quint64 extra = 0;
     const char16_t *p = begin;
-    bool wide = false;
 #ifdef LANYARDARGS_UNIT_WORDS
     // Without a vector unit: a word of 4 units at a time, and the units of
     // a word that is not ASCII one by one.
@@ -527,13 +525,19 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool &asci
         // Cyrillic text and the like.
         extra += chunkWider ? chunkExtraBytes(begin, end, p) : wideUnitsIn(p);
     }
-    for (; end - p >= blockUnits; p += blockUnits)
-        extra += blockExtraBytes(begin, end, p, wide);
+    for (; end - p >= blockUnits; p += blockUnits) {
+        const unsigned blockExtra = blockExtraBytes(begin, end, p);
+        extra += blockExtra;
+        // A block of ASCII and unpaired surrogates takes no byte more.
+        for (int k = 0; k < blockUnits && !wide; ++k)
+            wide = p[k] >= 0x80;
+    }
     for (; p < end; ++p) {
         wide = wide || *p >= 0x80;
         extra += unitBytes(begin, end, p) - 1;
     }
-    ascii = !wide;
+    if (ascii)
+        *ascii = !wide;
     return quint64(end - begin) + extra;
 }
 
@@ -565,8 +569,11 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
     return scalarWriteUtf8(p, end, out);
 }
 
-// Writes text of ASCII alone, from begin to end, at out.
-inline char *narrowAscii(const char16_t *begin, const char16_t *end, char *out)
+// Writes text of one byte a unit, ASCII and unpaired surrogates, from
+// begin to end at out: its units narrowed, and '?' for each surrogate,
+// unless `surrogates` tells that there are none.
+inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out,
+                           bool surrogates = true)
 {
     const char16_t *p = begin;
     for (; end - p >= blockUnits; p += blockUnits, out += blockUnits) {
@@ -574,12 +581,27 @@ inline char *narrowAscii(const char16_t *begin, const char16_t *end, char *out)
         const Block block(p);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(block.a, block.b));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_packus_epi16(block.c, block.d));
+        if (!surrogates)
+            continue;
+        const __m128i any =
+                _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
+        if ((_mm_movemask_epi8(wideLanes(any)) & 0xAAAA) == 0)
+            continue;
+        for (quint32 wide = block.mask([](__m128i units) { return wideLanes(units); }); wide != 0;
+             wide &= wide - 1)
+            out[qCountTrailingZeroBits(wide)] = '?';
 #else
         narrowUnits<blockUnits>(p, out);
+        if (surrogates && unitsOr<blockUnits>(p) >= 0x80) {
+            for (int k = 0; k < blockUnits; ++k) {
+                if (p[k] >= 0x80)
+                    out[k] = '?';
+            }
+        }
 #endif
     }
     for (; p < end; ++p)
-        *out++ = char(*p);
+        *out++ = *p < 0x80 ? char(*p) : '?';
     return out;
 }
 
