@@ -7,14 +7,27 @@
 //
 // The scalar functions are the definition, and every processor runs them
 // for what the fast paths leave: a unit at a time, as UTF-8 is defined.
-// Beside them the fast paths look at blocks of 32 units: ASCII blocks are
-// measured and written whole, and a block that holds a wider unit is
-// written from its first wider unit by the scalar writer, up to the next
-// ASCII unit, where the next block starts. A block is SSE2 code where the
-// build has SSE2 (x86-64; 32-bit x86 under Qt 6, which needs SSE2 itself),
-// and elsewhere loops of a fixed length, which compilers turn into vector
-// code where the processor has it. LANYARDARGS_PORTABLE_ONLY takes those
-// loops on x86 too, for the benchmarks and a test build.
+// Beside them stand the fast paths, for text as people write it: ASCII
+// runs with a few wider units between them.
+//
+// - The length is measured 64 units at a time: ASCII is passed over with
+//   one test; below U+0800 the wider units are counted; where a few units
+//   are wider, as in Latin text, each is looked at by itself; otherwise
+//   blocks of 32 units are counted whole.
+// - The writer narrows 16 units at a time while they are ASCII. From the
+//   first wider unit on it writes a character at a time, over single ASCII
+//   units between wider ones too (the spaces of Cyrillic, Greek or CJK),
+//   groups of 8 units below U+0800 together, and goes back to narrowing at
+//   the next two ASCII units in a row.
+// - Text of one byte a unit, ASCII with unpaired surrogates at most, is
+//   narrowed as it is read.
+//
+// The blocks are SSE2 code where the build has SSE2 (x86-64; 32-bit x86
+// under Qt 6, which needs SSE2 itself); elsewhere loops of a fixed length,
+// which compilers turn into vector code where the processor has a vector
+// unit, and words of 4 units where it has none. LANYARDARGS_PORTABLE_ONLY
+// takes the portable blocks on x86 too, for the benchmarks and a test
+// build; LANYARDARGS_PORTABLE_WORDS with it the words, for the tests.
 //
 // Nothing is read before the text's first unit or past its last.
 
@@ -169,8 +182,9 @@ inline __m128i halfLanes(__m128i units, short half)
 #endif
 
 #ifndef LANYARDARGS_SSE2
-#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__VSX__) || defined(__ALTIVEC__) \
-        || defined(__VEC__)
+#if (defined(__SSE2__) || defined(__ARM_NEON) || defined(__VSX__) || defined(__ALTIVEC__) \
+     || defined(__VEC__)) \
+        && !defined(LANYARDARGS_PORTABLE_WORDS)
 // Where the processor has a vector unit: loops of a fixed length over the
 // units, into arrays of their own, which no store can alias, so that
 // compilers make vector code of them.
@@ -185,7 +199,7 @@ inline char16_t unitsOr(const char16_t *p)
     return any;
 }
 
-// Writes the low bytes of the `Units` units at p, each below U+0100, at out.
+// Writes the low bytes of the `Units` units at p at out.
 template<int Units>
 inline void narrowUnits(const char16_t *p, char *out)
 {
@@ -226,13 +240,13 @@ inline char16_t unitsOr(const char16_t *p)
     return char16_t(any | any >> 16);
 }
 
-// The 4 units of each word, each below U+0100, as 4 bytes in their order
-// in memory, with either byte order.
+// The low bytes of the 4 units of each word, as 4 bytes in their order in
+// memory, with either byte order.
 template<int Units>
 inline void narrowUnits(const char16_t *p, char *out)
 {
     for (int at = 0; at < Units; at += 4) {
-        const quint64 word = wordAt(p + at);
+        const quint64 word = wordAt(p + at) & 0x00FF00FF00FF00FFu;
         const quint64 pairs = word | (word >> 8);
         const auto bytes = quint32((pairs & 0xFFFFu) | ((pairs >> 16) & 0xFFFF0000u));
         std::memcpy(out + at, &bytes, sizeof bytes);

@@ -7,7 +7,7 @@
 // starts and once starting where one ends, and given to the library as
 // QString::fromRawData() over those units; a read beyond them stops the
 // test with SIGSEGV. Through the library, and through its writer's own
-// functions in this build's form and the portable one, at every length up
+// functions in this build's form and the portable ones, at every length up
 // to a few blocks and with wide units, pairs and lone halves at the edges.
 
 #include "utf8writer.h"
@@ -112,6 +112,9 @@ QString faultAt(const char16_t *units, int size)
     if (fault.isEmpty())
         fault = check("the portable writer", portableUtf8Length, portableWriteUtf8,
                       portableNarrowOneByte);
+    if (fault.isEmpty())
+        fault = check("the portable writer in words", wordsUtf8Length, wordsWriteUtf8,
+                      wordsNarrowOneByte);
     return fault;
 }
 

@@ -4,8 +4,9 @@
 
 // The library's UTF-8 writer, tested directly against the independent
 // encoder and against its own scalar writer, the definition: this build's
-// form (SSE2 blocks on x86-64), the portable loops that builds without SSE2
-// take, and the scalar writer alone. Each must measure the encoder's
+// form (SSE2 blocks on x86-64), the portable blocks that builds without
+// SSE2 take (loops of a fixed length, and words of 4 units where the
+// processor has no vector unit), and the scalar writer alone. Each must measure the encoder's
 // length, each unpaired surrogate as the one byte '?', write its bytes
 // within that length and not a byte past it, and narrow text of one byte a
 // unit, ASCII and unpaired surrogates. The blocks are 32 units long: every place of a
@@ -44,6 +45,7 @@ const Scan scans[] = {
           return Kestrio::Lanyard::details::narrowOneByte(begin, end, out);
       } },
     { "portable", portableUtf8Length, portableWriteUtf8, portableNarrowOneByte },
+    { "portable words", wordsUtf8Length, wordsWriteUtf8, wordsNarrowOneByte },
     { "scalar",
       [](const char16_t *begin, const char16_t *end) {
           return Kestrio::Lanyard::details::scalarUtf8Length(begin, end);
