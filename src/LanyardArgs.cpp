@@ -73,9 +73,11 @@ std::string textToStdString(const QString &text)
     const char16_t *begin = unitsOf(text);
     const char16_t *end = begin + text.size();
     bool ascii = false;
-    const quint64 length = utf8Length(begin, end, ascii);
+    const quint64 length = utf8Length(begin, end, &ascii);
+    if (length > quint64(end - begin))
+        return resultOfLength(length, [&](char *out) { return written(out, writeUtf8(begin, end, out)); });
     return resultOfLength(length, [&](char *out) {
-        return written(out, ascii ? narrowAscii(begin, end, out) : writeUtf8(begin, end, out));
+        return written(out, narrowOneByte(begin, end, out, !ascii));
     });
 }
 
@@ -93,9 +95,7 @@ std::string listToStdString(const QStringList &values)
     for (const QString &value : values) {
         const char16_t *begin = unitsOf(value);
         const char16_t *end = begin + value.size();
-        bool ascii = false;
-        length += end - begin < blockUnits ? scalarUtf8Length(begin, end)
-                                           : utf8Length(begin, end, ascii);
+        length += end - begin < blockUnits ? scalarUtf8Length(begin, end) : utf8Length(begin, end);
     }
     return resultOfLength(length, [&](char *out) {
         char *at = out;
