@@ -126,7 +126,7 @@ mkdir -p "$raw"
 # What the builds need. scripts/ensure-packages.sh runs no apt-get when all
 # are there.
 packages=(cmake ninja-build g++ libbenchmark-dev valgrind)
-$raw_only || packages+=(python3 python3-tabulate python3-humanize gnuplot-nox)
+$raw_only || packages+=(python3 python3-tabulate)
 for build in "${builds[@]}"; do
     case "$build" in
         *-qt5) packages+=(qtbase5-dev) ;;
@@ -163,7 +163,7 @@ make_build() {
         -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
         -DLANYARDARGS_QT_MAJOR_VERSION="$qt" -DLANYARDARGS_BUILD_TESTS=OFF \
         -DLANYARDARGS_BUILD_EXAMPLES=OFF -DLANYARDARGS_BUILD_BENCHMARKS=ON \
-        "${extra[@]}" >"$dir.configure.log" 2>&1 ||
+        -DLANYARDARGS_WARNINGS_AS_ERRORS="${CI:-OFF}" "${extra[@]}" >"$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log" >&2; echo "run.sh: $name did not configure" >&2; return 1; }
     cmake --build "$dir" -j "$jobs" >&2
 }
@@ -174,9 +174,13 @@ make_build() {
 peer_pid=""
 if $peer; then
     echo "run.sh: the forky builds, with simdutf, in a chroot of Debian testing (log: $raw/forky.log)" >&2
-    "$root/scripts/debian-chroot.sh" forky bench-qt6 -- /bin/sh -c \
-        "REPETITIONS=$repetitions ROUNDS=$rounds CALLGRIND_JOBS=$parallel BUILD_JOBS=$jobs bench/run.sh --raw-only ${peer_builds[*]} >&2 && tar -C build/bench/raw -cf - ." \
-        >"$raw/forky.tar" 2>"$raw/forky.log" &
+    {
+        status=0
+        "$root/scripts/debian-chroot.sh" forky bench-qt6 -- /bin/sh -c \
+            "REPETITIONS=$repetitions ROUNDS=$rounds CALLGRIND_JOBS=$parallel BUILD_JOBS=$jobs bench/run.sh --raw-only ${peer_builds[*]} >&2 && tar -C build/bench/raw -cf - ." \
+            >"$raw/forky.tar" 2>"$raw/forky.log" || status=$?
+        echo "$status" >"$raw/forky.status"
+    } &
     peer_pid=$!
 fi
 
@@ -349,7 +353,8 @@ for build in "${builds[@]}"; do
 done
 for build in "${builds[@]}"; do
     echo "run.sh: instructions per call under callgrind, $build" >&2
-    callgrind "$build"
+    # In a subshell, whose waits are for its own runs, not the chroot.
+    (callgrind "$build") || exit 1
 done
 if $raw_only; then
     echo "run.sh: done in $((SECONDS - start)) s; the measurements are in $raw" >&2
@@ -357,7 +362,8 @@ if $raw_only; then
 fi
 if [ -n "$peer_pid" ]; then
     echo "run.sh: waiting for the forky builds" >&2
-    if wait "$peer_pid" && tar -C "$raw" -xf "$raw/forky.tar"; then
+    wait "$peer_pid" || true
+    if [ "$(cat "$raw/forky.status" 2>/dev/null)" = 0 ] && tar -C "$raw" -xf "$raw/forky.tar"; then
         echo "run.sh: the forky builds measured" >&2
     else
         echo "run.sh: the forky chroot failed (its log: $raw/forky.log); the report goes without simdutf" >&2

@@ -68,10 +68,9 @@ namespace details {
  * length of the result counts bytes, not characters; the library sets no
  * limit on it. Each unpaired surrogate becomes '?' (the byte 0x3F), with
  * every Qt 5 and Qt 6 release, whatever that Qt's own encoder makes of it.
- * Under Qt 5, texts too long for Qt to convert in one go (Qt 5 counts
- * bytes in 32 bits) are converted in pieces by the same encoder, with the
- * same result; under Qt 6 the library writes the UTF-8 itself, at any
- * length.
+ * The library writes the UTF-8 itself, under Qt 5 and Qt 6 alike and at
+ * any length, past what Qt 5 converts in one go too: both flavours give
+ * the same bytes, and a call allocates the result alone.
  *
  * Any thread may call this function. The only failure is exhausted memory,
  * which reaches the caller as std::bad_alloc; nothing stays allocated then.

@@ -73,9 +73,11 @@ std::string textToStdString(const QString &text)
     const char16_t *begin = unitsOf(text);
     const char16_t *end = begin + text.size();
     bool ascii = false;
-    const quint64 length = utf8Length(begin, end, ascii);
+    const quint64 length = utf8Length(begin, end, &ascii);
+    if (length > quint64(end - begin))
+        return resultOfLength(length, [&](char *out) { return written(out, writeUtf8(begin, end, out)); });
     return resultOfLength(length, [&](char *out) {
-        return written(out, ascii ? narrowAscii(begin, end, out) : writeUtf8(begin, end, out));
+        return written(out, narrowOneByte(begin, end, out, !ascii));
     });
 }
 
@@ -87,10 +89,13 @@ std::string listToStdString(const QStringList &values)
 {
     if (values.size() <= 1)
         return values.isEmpty() ? std::string() : textToStdString(values.first());
+    // Elements are often words, shorter than a block: those take the
+    // scalar functions directly.
     quint64 length = quint64(values.size() - 1);
     for (const QString &value : values) {
-        bool ascii = false;
-        length += utf8Length(unitsOf(value), unitsOf(value) + value.size(), ascii);
+        const char16_t *begin = unitsOf(value);
+        const char16_t *end = begin + value.size();
+        length += end - begin < blockUnits ? scalarUtf8Length(begin, end) : utf8Length(begin, end);
     }
     return resultOfLength(length, [&](char *out) {
         char *at = out;
@@ -99,7 +104,10 @@ std::string listToStdString(const QStringList &values)
             if (!first)
                 *at++ = ';';
             first = false;
-            at = writeUtf8(unitsOf(value), unitsOf(value) + value.size(), at);
+            const char16_t *begin = unitsOf(value);
+            const char16_t *end = begin + value.size();
+            at = end - begin < probeUnits ? scalarWriteUtf8(begin, end, at)
+                                          : writeUtf8(begin, end, at);
         }
         return written(out, at);
     });

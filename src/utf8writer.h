@@ -7,14 +7,27 @@
 //
 // The scalar functions are the definition, and every processor runs them
 // for what the fast paths leave: a unit at a time, as UTF-8 is defined.
-// Beside them the fast paths look at blocks of 32 units: ASCII blocks are
-// measured and written whole, and a block that holds a wider unit is
-// written from its first wider unit by the scalar writer, up to the next
-// ASCII unit, where the next block starts. A block is SSE2 code where the
-// build has SSE2 (x86-64; 32-bit x86 under Qt 6, which needs SSE2 itself),
-// and elsewhere loops of a fixed length, which compilers turn into vector
-// code where the processor has it. LANYARDARGS_PORTABLE_ONLY takes those
-// loops on x86 too, for the benchmarks and a test build.
+// Beside them stand the fast paths, for text as people write it: ASCII
+// runs with a few wider units between them.
+//
+// - The length is measured 64 units at a time: ASCII is passed over with
+//   one test; below U+0800 the wider units are counted; where a few units
+//   are wider, as in Latin text, each is looked at by itself; otherwise
+//   blocks of 32 units are counted whole.
+// - The writer narrows 16 units at a time while they are ASCII. From the
+//   first wider unit on it writes a character at a time, over single ASCII
+//   units between wider ones too (the spaces of Cyrillic, Greek or CJK),
+//   groups of 8 units below U+0800 together, and goes back to narrowing at
+//   the next two ASCII units in a row.
+// - Text of one byte a unit, ASCII with unpaired surrogates at most, is
+//   narrowed as it is read.
+//
+// The blocks are SSE2 code where the build has SSE2 (x86-64; 32-bit x86
+// under Qt 6, which needs SSE2 itself); elsewhere loops of a fixed length,
+// which compilers turn into vector code where the processor has a vector
+// unit, and words of 4 units where it has none. LANYARDARGS_PORTABLE_ONLY
+// takes the portable blocks on x86 too, for the benchmarks and a test
+// build; LANYARDARGS_PORTABLE_WORDS with it the words, for the tests.
 //
 // Nothing is read before the text's first unit or past its last.
 
@@ -168,17 +181,103 @@ inline __m128i halfLanes(__m128i units, short half)
 }
 #endif
 
+#ifndef LANYARDARGS_SSE2
+#if (defined(__SSE2__) || defined(__ARM_NEON) || defined(__VSX__) || defined(__ALTIVEC__) \
+     || defined(__VEC__)) \
+        && !defined(LANYARDARGS_PORTABLE_WORDS)
+// Where the processor has a vector unit: loops of a fixed length over the
+// units, into arrays of their own, which no store can alias, so that
+// compilers make vector code of them.
+
+// The OR of the `Units` units at p.
+template<int Units>
+inline char16_t unitsOr(const char16_t *p)
+{
+    char16_t any = 0;
+    for (int k = 0; k < Units; ++k)
+        any |= p[k];
+    return any;
+}
+
+// Writes the low bytes of the `Units` units at p at out.
+template<int Units>
+inline void narrowUnits(const char16_t *p, char *out)
+{
+    char bytes[Units];
+    for (int k = 0; k < Units; ++k)
+        bytes[k] = char(p[k] & 0xFF);
+    std::memcpy(out, bytes, Units);
+}
+
+// How many of the `Units` units at p are from U+0080 up.
+template<int Units>
+inline unsigned wideUnitCount(const char16_t *p)
+{
+    char16_t count = 0;
+    for (int k = 0; k < Units; ++k)
+        count += char16_t(p[k] >= 0x80);
+    return count;
+}
+#else
+#define LANYARDARGS_UNIT_WORDS 1
+// Elsewhere 4 units at a time in a 64-bit word, as they lie in memory:
+// their order in the word depends on the byte order, and what is done
+// with them does not.
+inline quint64 wordAt(const char16_t *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+template<int Units>
+inline char16_t unitsOr(const char16_t *p)
+{
+    quint64 any = 0;
+    for (int at = 0; at < Units; at += 4)
+        any |= wordAt(p + at);
+    any |= any >> 32;
+    return char16_t(any | any >> 16);
+}
+
+// The low bytes of the 4 units of each word, as 4 bytes in their order in
+// memory, with either byte order.
+template<int Units>
+inline void narrowUnits(const char16_t *p, char *out)
+{
+    for (int at = 0; at < Units; at += 4) {
+        const quint64 word = wordAt(p + at) & 0x00FF00FF00FF00FFu;
+        const quint64 pairs = word | (word >> 8);
+        const auto bytes = quint32((pairs & 0xFFFFu) | ((pairs >> 16) & 0xFFFF0000u));
+        std::memcpy(out + at, &bytes, sizeof bytes);
+    }
+}
+
+// A 1 at the bottom of each unit's lane from U+0080 up: adding 0x7FFF to
+// its bits from 0x0080 up carries into its top bit.
+template<int Units>
+inline unsigned wideUnitCount(const char16_t *p)
+{
+    quint64 count = 0;
+    for (int at = 0; at < Units; at += 4) {
+        const quint64 wide = wordAt(p + at) & 0xFF80FF80FF80FF80u;
+        count += ((((wide & 0x7FFF7FFF7FFF7FFFu) + 0x7FFF7FFF7FFF7FFFu) | wide) >> 15)
+                & 0x0001000100010001u;
+    }
+    return unsigned((count * 0x0001000100010001u) >> 48);
+}
+#endif
+#endif
+
 // The bytes beyond one a unit that the block at p, in the text from begin
-// to end, takes as UTF-8; sets `wide` where a unit is not ASCII.
-inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p,
-                                bool &wide)
+// to end, takes as UTF-8.
+inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
 {
 #ifdef LANYARDARGS_SSE2
     const Block block(p);
     const __m128i any = _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
     if ((_mm_movemask_epi8(wideLanes(any)) & 0xAAAA) == 0)
         return 0;
-    wide = true;
     // A unit takes 1 more byte from U+0080 up, 1 more from U+0800 up, and
     // 1 less as a surrogate: half of a pair's 4 bytes.
     const __m128i one = _mm_set1_epi16(1);
@@ -208,18 +307,30 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
     const quint32 unpaired = (high & ~lowNext) | (low & ~highBefore);
     return unpaired == 0 ? extra : extra - unsigned(qPopulationCount(unpaired));
 #else
-    unsigned extra = 0;
-    unsigned surrogates = 0;
+    char16_t wider = 0;
+    char16_t surrogateUnits = 0;
     for (int k = 0; k < blockUnits; ++k) {
         const char16_t unit = p[k];
-        surrogates += unsigned(isSurrogate(unit));
-        extra += unsigned(unit >= 0x80) + unsigned(unit >= 0x800);
+        surrogateUnits += char16_t(isSurrogate(unit));
+        wider += char16_t(unit >= 0x80) + char16_t(unit >= 0x800);
     }
-    wide = wide || extra != 0 || surrogates != 0;
-    extra -= surrogates;
-    if (surrogates != 0) {
-        for (const char16_t *unit = p; unit < p + blockUnits; ++unit)
-            extra -= unsigned(isSurrogate(*unit) && isUnpaired(begin, end, unit));
+    unsigned extra = unsigned(wider) - surrogateUnits;
+    if (surrogateUnits != 0) {
+        // The block with the units beside it, a zero where the text ends:
+        // a surrogate is unpaired where its neighbour is not its other half.
+        char16_t units[blockUnits + 2];
+        units[0] = p > begin ? p[-1] : 0;
+        std::memcpy(units + 1, p, sizeof(char16_t) * blockUnits);
+        units[blockUnits + 1] = end - p > blockUnits ? p[blockUnits] : 0;
+        char16_t unpaired = 0;
+        for (int k = 1; k <= blockUnits; ++k) {
+            const char16_t high = char16_t(isHighSurrogate(units[k]));
+            const char16_t low = char16_t(isLowSurrogate(units[k]));
+            const char16_t lowNext = char16_t(isLowSurrogate(units[k + 1]));
+            const char16_t highBefore = char16_t(isHighSurrogate(units[k - 1]));
+            unpaired += char16_t((high & (lowNext ^ 1)) | (low & (highBefore ^ 1)));
+        }
+        extra -= unpaired;
     }
     return extra;
 #endif
@@ -238,9 +349,7 @@ inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
     wide = (_mm_movemask_epi8(wideLanes(bits)) & 0xAAAA) != 0;
     wider = (_mm_movemask_epi8(_mm_adds_epu16(bits, _mm_set1_epi16(0x7800))) & 0xAAAA) != 0;
 #else
-    char16_t any = 0;
-    for (int k = 0; k < 2 * blockUnits; ++k)
-        any |= p[k];
+    const char16_t any = unitsOr<2 * blockUnits>(p);
     wide = any >= 0x80;
     wider = any >= 0x800;
 #endif
@@ -258,10 +367,7 @@ inline unsigned wideUnitsIn(const char16_t *p)
     count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
     return unsigned(_mm_cvtsi128_si32(count));
 #else
-    unsigned count = 0;
-    for (int k = 0; k < 2 * blockUnits; ++k)
-        count += unsigned(p[k] >= 0x80);
-    return count;
+    return wideUnitCount<2 * blockUnits>(p);
 #endif
 }
 
@@ -290,10 +396,9 @@ inline unsigned bitCount(quint64 bits)
 // that are not ASCII: where their wider units are few, as in Latin text,
 // each is looked at by itself, and otherwise the blocks are counted whole.
 // Kept out of line, so that the scan of ASCII stays lean.
-Q_NEVER_INLINE unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
-                                        const char16_t *p)
+Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
+                                               const char16_t *p)
 {
-    bool wide = false;
 #ifdef LANYARDARGS_SSE2
     quint64 wideUnits = chunkWideUnits(p);
     if (bitCount(wideUnits) <= 8) {
@@ -313,12 +418,17 @@ Q_NEVER_INLINE unsigned chunkExtraBytes(const char16_t *begin, const char16_t *e
         return extra;
     }
 #endif
-    return blockExtraBytes(begin, end, p, wide) + blockExtraBytes(begin, end, p + blockUnits, wide);
+    return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
 }
 
 // The writer probes 16 units at a time: in Latin text a wider unit comes
-// every dozen units or so, and each one ends a probe.
+// every dozen units or so, and each one ends a probe. Without a vector
+// unit a probe is a word of 4 units.
+#ifdef LANYARDARGS_UNIT_WORDS
+constexpr int probeUnits = 4;
+#else
 constexpr int probeUnits = 16;
+#endif
 
 // Writes the 16 units at p narrowed to one byte a unit at out, and returns
 // how many of them, from the first, are ASCII: 16 where all are. The bytes
@@ -333,12 +443,8 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     const quint32 wide = quint32(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
     return int(qCountTrailingZeroBits(wide | (1u << probeUnits)));
 #else
-    char16_t any = 0;
-    for (int k = 0; k < probeUnits; ++k) {
-        out[k] = char(p[k] & 0xFF);
-        any |= p[k];
-    }
-    if (any < 0x80)
+    narrowUnits<probeUnits>(p, out);
+    if (unitsOr<probeUnits>(p) < 0x80)
         return probeUnits;
     int ascii = 0;
     while (p[ascii] < 0x80)
@@ -403,12 +509,25 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 // ---- The text -------------------------------------------------------------
 
 // The UTF-8 length of the text from begin to end, each unpaired surrogate
-// as the one byte '?'; `ascii` tells whether every unit is ASCII.
-inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool &ascii)
+// as the one byte '?'. Where it is one byte a unit, each unit is ASCII or
+// an unpaired surrogate: narrowOneByte() writes such text. `ascii`, where
+// given, tells whether every unit is ASCII.
+inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *ascii = nullptr)
 {
+    bool wide = false;
     quint64 extra = 0;
     const char16_t *p = begin;
-    bool wide = false;
+#ifdef LANYARDARGS_UNIT_WORDS
+    // Without a vector unit: a word of 4 units at a time, and the units of
+    // a word that is not ASCII one by one.
+    for (; end - p >= 4; p += 4) {
+        if ((wordAt(p) & 0xFF80FF80FF80FF80u) == 0)
+            continue;
+        wide = true;
+        for (int k = 0; k < 4; ++k)
+            extra += unitBytes(begin, end, p + k) - 1;
+    }
+#endif
     for (; end - p >= 2 * blockUnits; p += 2 * blockUnits) {
         bool chunkWide = false;
         bool chunkWider = false;
@@ -420,13 +539,19 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool &asci
         // Cyrillic text and the like.
         extra += chunkWider ? chunkExtraBytes(begin, end, p) : wideUnitsIn(p);
     }
-    for (; end - p >= blockUnits; p += blockUnits)
-        extra += blockExtraBytes(begin, end, p, wide);
+    for (; end - p >= blockUnits; p += blockUnits) {
+        const unsigned blockExtra = blockExtraBytes(begin, end, p);
+        extra += blockExtra;
+        // A block of ASCII and unpaired surrogates takes no byte more.
+        for (int k = 0; k < blockUnits && !wide; ++k)
+            wide = p[k] >= 0x80;
+    }
     for (; p < end; ++p) {
         wide = wide || *p >= 0x80;
         extra += unitBytes(begin, end, p) - 1;
     }
-    ascii = !wide;
+    if (ascii)
+        *ascii = !wide;
     return quint64(end - begin) + extra;
 }
 
@@ -458,8 +583,11 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
     return scalarWriteUtf8(p, end, out);
 }
 
-// Writes text of ASCII alone, from begin to end, at out.
-inline char *narrowAscii(const char16_t *begin, const char16_t *end, char *out)
+// Writes text of one byte a unit, ASCII and unpaired surrogates, from
+// begin to end at out: its units narrowed, and '?' for each surrogate,
+// unless `surrogates` tells that there are none.
+inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out,
+                           bool surrogates = true)
 {
     const char16_t *p = begin;
     for (; end - p >= blockUnits; p += blockUnits, out += blockUnits) {
@@ -467,13 +595,27 @@ inline char *narrowAscii(const char16_t *begin, const char16_t *end, char *out)
         const Block block(p);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(block.a, block.b));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_packus_epi16(block.c, block.d));
+        if (!surrogates)
+            continue;
+        const __m128i any =
+                _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
+        if ((_mm_movemask_epi8(wideLanes(any)) & 0xAAAA) == 0)
+            continue;
+        for (quint32 wide = block.mask([](__m128i units) { return wideLanes(units); }); wide != 0;
+             wide &= wide - 1)
+            out[qCountTrailingZeroBits(wide)] = '?';
 #else
-        for (int k = 0; k < blockUnits; ++k)
-            out[k] = char(p[k]);
+        narrowUnits<blockUnits>(p, out);
+        if (surrogates && unitsOr<blockUnits>(p) >= 0x80) {
+            for (int k = 0; k < blockUnits; ++k) {
+                if (p[k] >= 0x80)
+                    out[k] = '?';
+            }
+        }
 #endif
     }
     for (; p < end; ++p)
-        *out++ = char(*p);
+        *out++ = *p < 0x80 ? char(*p) : '?';
     return out;
 }
 

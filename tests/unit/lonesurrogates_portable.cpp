@@ -10,9 +10,9 @@
 
 #include "lonesurrogates_portable.h"
 
-quint64 portableUtf8Length(const char16_t *begin, const char16_t *end, bool &ascii)
+quint64 portableUtf8Length(const char16_t *begin, const char16_t *end)
 {
-    return Kestrio::Lanyard::details::utf8Length(begin, end, ascii);
+    return Kestrio::Lanyard::details::utf8Length(begin, end);
 }
 
 char *portableWriteUtf8(const char16_t *begin, const char16_t *end, char *out)
@@ -20,7 +20,7 @@ char *portableWriteUtf8(const char16_t *begin, const char16_t *end, char *out)
     return Kestrio::Lanyard::details::writeUtf8(begin, end, out);
 }
 
-char *portableNarrowAscii(const char16_t *begin, const char16_t *end, char *out)
+char *portableNarrowOneByte(const char16_t *begin, const char16_t *end, char *out)
 {
-    return Kestrio::Lanyard::details::narrowAscii(begin, end, out);
+    return Kestrio::Lanyard::details::narrowOneByte(begin, end, out);
 }

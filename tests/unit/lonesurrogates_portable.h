@@ -9,8 +9,14 @@
 
 // The library's UTF-8 writer as builds without SSE2 have it: its blocks as
 // the portable loops.
-quint64 portableUtf8Length(const char16_t *begin, const char16_t *end, bool &ascii);
+quint64 portableUtf8Length(const char16_t *begin, const char16_t *end);
 char *portableWriteUtf8(const char16_t *begin, const char16_t *end, char *out);
-char *portableNarrowAscii(const char16_t *begin, const char16_t *end, char *out);
+char *portableNarrowOneByte(const char16_t *begin, const char16_t *end, char *out);
+
+// The same with the portable blocks as words of 4 units, as processors
+// without a vector unit have them.
+quint64 wordsUtf8Length(const char16_t *begin, const char16_t *end);
+char *wordsWriteUtf8(const char16_t *begin, const char16_t *end, char *out);
+char *wordsNarrowOneByte(const char16_t *begin, const char16_t *end, char *out);
 
 #endif

@@ -7,7 +7,7 @@
 // starts and once starting where one ends, and given to the library as
 // QString::fromRawData() over those units; a read beyond them stops the
 // test with SIGSEGV. Through the library, and through its writer's own
-// functions in this build's form and the portable one, at every length up
+// functions in this build's form and the portable ones, at every length up
 // to a few blocks and with wide units, pairs and lone halves at the edges.
 
 #include "utf8writer.h"
@@ -91,15 +91,14 @@ QString faultAt(const char16_t *units, int size)
         return QStringLiteral("the library joins the list wrongly");
 
     const auto check = [&](const char *name,
-                           quint64 (*length)(const char16_t *, const char16_t *, bool &),
+                           quint64 (*length)(const char16_t *, const char16_t *),
                            char *(*write)(const char16_t *, const char16_t *, char *),
                            char *(*narrow)(const char16_t *, const char16_t *, char *)) {
-        bool ascii = false;
-        const quint64 bytes = length(units, units + size, ascii);
+        const quint64 bytes = length(units, units + size);
         if (bytes != expected.size())
             return QStringLiteral("%1 measures %2 bytes").arg(QLatin1String(name)).arg(bytes);
         std::string out(std::size_t(bytes), '\0');
-        char *end = (ascii ? narrow : write)(units, units + size, &out[0]);
+        char *end = (bytes == quint64(size) ? narrow : write)(units, units + size, &out[0]);
         if (std::size_t(end - out.data()) != expected.size() || out != expected)
             return QStringLiteral("%1 writes %2").arg(QLatin1String(name), hexOf(out));
         return QString();
@@ -107,12 +106,15 @@ QString faultAt(const char16_t *units, int size)
     using namespace Kestrio::Lanyard::details;
     QString fault = check(
             "this build's writer",
-            [](const char16_t *b, const char16_t *e, bool &a) { return utf8Length(b, e, a); },
+            [](const char16_t *b, const char16_t *e) { return utf8Length(b, e); },
             [](const char16_t *b, const char16_t *e, char *o) { return writeUtf8(b, e, o); },
-            [](const char16_t *b, const char16_t *e, char *o) { return narrowAscii(b, e, o); });
+            [](const char16_t *b, const char16_t *e, char *o) { return narrowOneByte(b, e, o); });
     if (fault.isEmpty())
         fault = check("the portable writer", portableUtf8Length, portableWriteUtf8,
-                      portableNarrowAscii);
+                      portableNarrowOneByte);
+    if (fault.isEmpty())
+        fault = check("the portable writer in words", wordsUtf8Length, wordsWriteUtf8,
+                      wordsNarrowOneByte);
     return fault;
 }
 

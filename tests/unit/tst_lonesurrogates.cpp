@@ -4,11 +4,12 @@
 
 // The library's UTF-8 writer, tested directly against the independent
 // encoder and against its own scalar writer, the definition: this build's
-// form (SSE2 blocks on x86-64), the portable loops that builds without SSE2
-// take, and the scalar writer alone. Each must measure the encoder's
+// form (SSE2 blocks on x86-64), the portable blocks that builds without
+// SSE2 take (loops of a fixed length, and words of 4 units where the
+// processor has no vector unit), and the scalar writer alone. Each must measure the encoder's
 // length, each unpaired surrogate as the one byte '?', write its bytes
-// within that length and not a byte past it, and tell text of ASCII alone,
-// which it then narrows. The blocks are 32 units long: every place of a
+// within that length and not a byte past it, and narrow text of one byte a
+// unit, ASCII and unpaired surrogates. The blocks are 32 units long: every place of a
 // lone half, a pair, a reversed pair, and runs of wider units that start
 // and end on either side of a block's edge or inside the text's last,
 // partial block.
@@ -27,26 +28,26 @@ namespace {
 struct Scan
 {
     const char *name;
-    quint64 (*utf8Length)(const char16_t *, const char16_t *, bool &);
+    quint64 (*utf8Length)(const char16_t *, const char16_t *);
     char *(*writeUtf8)(const char16_t *, const char16_t *, char *);
-    char *(*narrowAscii)(const char16_t *, const char16_t *, char *);
+    char *(*narrowOneByte)(const char16_t *, const char16_t *, char *);
 };
 
 const Scan scans[] = {
     { "this build's",
-      [](const char16_t *begin, const char16_t *end, bool &ascii) {
-          return Kestrio::Lanyard::details::utf8Length(begin, end, ascii);
+      [](const char16_t *begin, const char16_t *end) {
+          return Kestrio::Lanyard::details::utf8Length(begin, end);
       },
       [](const char16_t *begin, const char16_t *end, char *out) {
           return Kestrio::Lanyard::details::writeUtf8(begin, end, out);
       },
       [](const char16_t *begin, const char16_t *end, char *out) {
-          return Kestrio::Lanyard::details::narrowAscii(begin, end, out);
+          return Kestrio::Lanyard::details::narrowOneByte(begin, end, out);
       } },
-    { "portable", portableUtf8Length, portableWriteUtf8, portableNarrowAscii },
+    { "portable", portableUtf8Length, portableWriteUtf8, portableNarrowOneByte },
+    { "portable words", wordsUtf8Length, wordsWriteUtf8, wordsNarrowOneByte },
     { "scalar",
-      [](const char16_t *begin, const char16_t *end, bool &ascii) {
-          ascii = false;
+      [](const char16_t *begin, const char16_t *end) {
           return Kestrio::Lanyard::details::scalarUtf8Length(begin, end);
       },
       [](const char16_t *begin, const char16_t *end, char *out) {
@@ -79,23 +80,16 @@ std::string writtenBy(char *(*write)(const char16_t *, const char16_t *, char *)
 }
 
 // What is wrong with the scan of `text`, or an empty string: the length it
-// measures, whether it tells ASCII, the bytes it writes, each against the
-// independent encoder and the scalar writer.
+// measures, the bytes it writes, and for text of one byte a unit the bytes
+// it narrows, each against the independent encoder and the scalar writer.
 QString faultIn(const Scan &scan, const QString &text)
 {
     const auto *begin = reinterpret_cast<const char16_t *>(text.constData());
     const auto *end = begin + text.size();
     const std::string utf8 = Utf8Reference::encode(text);
-    bool ascii = false;
-    const quint64 length = scan.utf8Length(begin, end, ascii);
+    const quint64 length = scan.utf8Length(begin, end);
     if (length != utf8.size())
         return QStringLiteral("measures %1 bytes, not %2").arg(length).arg(utf8.size());
-    bool onlyAscii = true;
-    for (const QChar unit : text)
-        onlyAscii = onlyAscii && unit.unicode() < 0x80;
-    if (scan.narrowAscii && ascii != onlyAscii)
-        return QLatin1String(onlyAscii ? "misses text of ASCII alone"
-                                       : "takes text for ASCII alone");
     bool pastEnd = false;
     const std::string bytes = writtenBy(scan.writeUtf8, text, utf8.size(), pastEnd);
     if (bytes != utf8)
@@ -105,10 +99,10 @@ QString faultIn(const Scan &scan, const QString &text)
     const std::string scalar = writtenBy(scans[scanCount - 1].writeUtf8, text, utf8.size(), pastEnd);
     if (bytes != scalar)
         return QStringLiteral("writes %1, the scalar writer %2").arg(hexOf(bytes), hexOf(scalar));
-    if (scan.narrowAscii && onlyAscii) {
-        const std::string narrowed = writtenBy(scan.narrowAscii, text, utf8.size(), pastEnd);
+    if (scan.narrowOneByte && utf8.size() == std::size_t(text.size())) {
+        const std::string narrowed = writtenBy(scan.narrowOneByte, text, utf8.size(), pastEnd);
         if (narrowed != utf8 || pastEnd)
-            return QStringLiteral("narrows ASCII to %1").arg(hexOf(narrowed));
+            return QStringLiteral("narrows text of one byte a unit to %1").arg(hexOf(narrowed));
     }
     return QString();
 }
