@@ -14,8 +14,10 @@
 //   one test; below U+0800 the wider units are counted; where a few units
 //   are wider, as in Latin text, each is looked at by itself; otherwise
 //   blocks of 32 units are counted whole.
-// - The writer narrows 16 units at a time while they are ASCII. From the
-//   first wider unit on it writes a character at a time, over single ASCII
+// - The writer narrows 16 units at a time while they are ASCII. A wider
+//   character alone between ASCII ones (an accent, an emoji) is written by
+//   itself, and the narrowing goes on after it. Otherwise, from the first
+//   wider unit on it writes a character at a time, over single ASCII
 //   units between wider ones too (the spaces of Cyrillic, Greek or CJK),
 //   groups of 8 units below U+0800 together, and goes back to narrowing at
 //   the next two ASCII units in a row.
@@ -573,6 +575,19 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
         // or Greek letters stays on this path.
         p += ascii;
         out += ascii;
+        // A character alone between ASCII ones: a letter with an accent in
+        // Latin text, an emoji in a chat, an unpaired surrogate.
+        if (char16_t(*p - 0x80) < 0x800 - 0x80 && end - p > 1 && p[1] < 0x80) {
+            const char16_t unit = *p++;
+            out[0] = char(0xC0 | (unit >> 6));
+            out[1] = char(0x80 | (unit & 0x3F));
+            out += 2;
+            continue;
+        }
+        if (end - p > 2 && p[2] < 0x80 && isHighSurrogate(p[0])) {
+            out = writeCharacter(p, end, out);
+            continue;
+        }
 #ifdef LANYARDARGS_SSE2
         if (end - p > 8 && char16_t(p[1] - 0x80) < 0x800 - 0x80)
             out = writeGroupsBelow800(p, end, out);
