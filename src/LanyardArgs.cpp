@@ -75,7 +75,8 @@ std::string textToStdString(const QString &text)
     bool ascii = false;
     const quint64 length = utf8Length(begin, end, &ascii);
     if (length > quint64(end - begin))
-        return resultOfLength(length, [&](char *out) { return written(out, writeUtf8(begin, end, out)); });
+        return resultOfLength(length,
+                              [&](char *out) { return written(out, writeUtf8(begin, end, out)); });
     return resultOfLength(length, [&](char *out) {
         return written(out, narrowOneByte(begin, end, out, !ascii));
     });

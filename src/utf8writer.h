@@ -14,8 +14,10 @@
 //   one test; below U+0800 the wider units are counted; where a few units
 //   are wider, as in Latin text, each is looked at by itself; otherwise
 //   blocks of 32 units are counted whole.
-// - The writer narrows 16 units at a time while they are ASCII. From the
-//   first wider unit on it writes a character at a time, over single ASCII
+// - The writer narrows 16 units at a time while they are ASCII. A wider
+//   character alone between ASCII ones (an accent, an emoji) is written by
+//   itself, and the narrowing goes on after it. Otherwise, from the first
+//   wider unit on it writes a character at a time, over single ASCII
 //   units between wider ones too (the spaces of Cyrillic, Greek or CJK),
 //   groups of 8 units below U+0800 together, and goes back to narrowing at
 //   the next two ASCII units in a row.
@@ -147,8 +149,7 @@ inline char *scalarWriteUtf8(const char16_t *p, const char16_t *end, char *out)
 // The block at p as four groups of 8 units.
 struct Block
 {
-    explicit Block(const char16_t *p)
-        : a(load(p)), b(load(p + 8)), c(load(p + 16)), d(load(p + 24))
+    explicit Block(const char16_t *p) : a(load(p)), b(load(p + 8)), c(load(p + 16)), d(load(p + 24))
     {
     }
     static __m128i load(const char16_t *p)
@@ -275,7 +276,8 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
 {
 #ifdef LANYARDARGS_SSE2
     const Block block(p);
-    const __m128i any = _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
+    const __m128i any =
+            _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
     if ((_mm_movemask_epi8(wideLanes(any)) & 0xAAAA) == 0)
         return 0;
     // A unit takes 1 more byte from U+0080 up, 1 more from U+0800 up, and
@@ -476,7 +478,8 @@ inline char *writeGroupBelow800(__m128i units, unsigned wide, char *out)
                          _mm_slli_epi16(_mm_and_si128(units, _mm_set1_epi16(0x3F)), 8)),
             _mm_set1_epi16(short(0x80C0)));
     const __m128i ascii = _mm_cmplt_epi16(units, _mm_set1_epi16(0x80));
-    const __m128i bytes = _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoBytes));
+    const __m128i bytes =
+            _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoBytes));
     out = putUnit<0>(bytes, wide, out);
     out = putUnit<1>(bytes, wide, out);
     out = putUnit<2>(bytes, wide, out);
@@ -494,9 +497,9 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 {
     while (end - p > 8) {
         const __m128i units = Block::load(p);
-        const auto wide = unsigned(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(units), _mm_setzero_si128())));
-        const auto from800 = _mm_movemask_epi8(
-                _mm_adds_epu16(units, _mm_set1_epi16(0x7800)));
+        const auto wide =
+                unsigned(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(units), _mm_setzero_si128())));
+        const auto from800 = _mm_movemask_epi8(_mm_adds_epu16(units, _mm_set1_epi16(0x7800)));
         if ((from800 & 0xAAAA) != 0 || (wide & (wide - 1)) == 0)
             break;
         out = writeGroupBelow800(units, wide, out);
@@ -572,6 +575,19 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
         // or Greek letters stays on this path.
         p += ascii;
         out += ascii;
+        // A character alone between ASCII ones: a letter with an accent in
+        // Latin text, an emoji in a chat, an unpaired surrogate.
+        if (char16_t(*p - 0x80) < 0x800 - 0x80 && end - p > 1 && p[1] < 0x80) {
+            const char16_t unit = *p++;
+            out[0] = char(0xC0 | (unit >> 6));
+            out[1] = char(0x80 | (unit & 0x3F));
+            out += 2;
+            continue;
+        }
+        if (end - p > 2 && p[2] < 0x80 && isHighSurrogate(p[0])) {
+            out = writeCharacter(p, end, out);
+            continue;
+        }
 #ifdef LANYARDARGS_SSE2
         if (end - p > 8 && char16_t(p[1] - 0x80) < 0x800 - 0x80)
             out = writeGroupsBelow800(p, end, out);

@@ -33,7 +33,8 @@ class GuardedPages
 {
 public:
     explicit GuardedPages(std::size_t pages)
-        : m_page(std::size_t(sysconf(_SC_PAGESIZE))), m_pages(pages)
+        : m_page(std::size_t(sysconf(_SC_PAGESIZE))),
+          m_pages(pages)
     {
         void *at = mmap(nullptr, (pages + 2) * m_page, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -90,8 +91,7 @@ QString faultAt(const char16_t *units, int size)
     if (ArgToString(list) != expected + ';' + expected)
         return QStringLiteral("the library joins the list wrongly");
 
-    const auto check = [&](const char *name,
-                           quint64 (*length)(const char16_t *, const char16_t *),
+    const auto check = [&](const char *name, quint64 (*length)(const char16_t *, const char16_t *),
                            char *(*write)(const char16_t *, const char16_t *, char *),
                            char *(*narrow)(const char16_t *, const char16_t *, char *)) {
         const quint64 bytes = length(units, units + size);

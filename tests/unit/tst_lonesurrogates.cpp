@@ -96,7 +96,8 @@ QString faultIn(const Scan &scan, const QString &text)
         return QStringLiteral("writes %1, not %2").arg(hexOf(bytes), hexOf(utf8));
     if (pastEnd)
         return QStringLiteral("writes past the measured length");
-    const std::string scalar = writtenBy(scans[scanCount - 1].writeUtf8, text, utf8.size(), pastEnd);
+    const std::string scalar =
+            writtenBy(scans[scanCount - 1].writeUtf8, text, utf8.size(), pastEnd);
     if (bytes != scalar)
         return QStringLiteral("writes %1, the scalar writer %2").arg(hexOf(bytes), hexOf(scalar));
     if (scan.narrowOneByte && utf8.size() == std::size_t(text.size())) {

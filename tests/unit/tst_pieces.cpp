@@ -134,8 +134,8 @@ void TestPieces::atEdge_data()
     // part, and of many.
     for (const char *name : backgrounds) {
         for (const char *what : specials) {
-            for (const int size : { blockUnits - 1, blockUnits, blockUnits + 1,
-                                    4 * blockUnits + 3, 64 * blockUnits + 5 }) {
+            for (const int size : { blockUnits - 1, blockUnits, blockUnits + 1, 4 * blockUnits + 3,
+                                    64 * blockUnits + 5 }) {
                 QTest::addRow("%s, %s, %d units", name, what, size)
                         << QString::fromLatin1(name) << QString::fromLatin1(what) << size;
             }
