@@ -85,8 +85,12 @@ run_jobs() {
     export -f ci_job suite
     echo "CI: $(wc -l <"$ci_logs/titles") jobs, $jobs at once; each one's output when it ends" >&2
     # In the background, so that this shell's traps pass a stop on to it;
-    # parallel passes it on to the jobs.
-    PARALLEL_SHELL=bash parallel --will-cite --group --jobs "$jobs" --joblog "$ci_logs/jobs.log" \
+    # parallel passes it on to the jobs. Each job's output waits in
+    # build/ci/tmp until the job ends, beside the logs rather than in a /tmp
+    # that may be small.
+    mkdir -p "$ci_logs/tmp"
+    PARALLEL_SHELL=bash parallel --will-cite --group --tmpdir "$ci_logs/tmp" --jobs "$jobs" \
+        --joblog "$ci_logs/jobs.log" \
         --halt never --termseq TERM,5000,TERM,2000,KILL,25 --arg-file "$ci_logs/jobs" &
     pid=$!
     trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid" || true; exit 143' TERM
@@ -94,8 +98,14 @@ run_jobs() {
     trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid" || true; exit 129' HUP
     wait "$pid" || failed=$?
     trap - TERM INT HUP
+    # parallel's exit status: the number of jobs that failed, 101 for more
+    # than 100, 255 for an error of its own.
     if [ "$failed" -ne 0 ]; then
-        echo "CI: $failed job(s) failed (build/ci/jobs.log):" >&2
+        if [ "$failed" -eq 255 ]; then
+            echo "CI: parallel stopped with an error of its own; the jobs that failed:" >&2
+        else
+            echo "CI: $failed job(s) failed (build/ci/jobs.log):" >&2
+        fi
         awk -F '\t' 'NR == FNR { title[FNR] = $0; next }
             FNR > 1 && ($7 != 0 || $8 != 0) { print "  " title[$1] }' "$ci_logs/titles" "$ci_logs/jobs.log" >&2
     fi
