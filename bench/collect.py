@@ -37,7 +37,10 @@ def collect(paths):
     runs, cases = [], {}
     for path in paths:
         with open(path, encoding="utf-8") as f:
-            data = json.load(f)
+            try:
+                data = json.load(f)
+            except json.JSONDecodeError as error:
+                sys.exit(f"collect: {path} is not whole JSON ({error}): a run cut short")
         context = dict(data["context"])
         context["part"] = os.path.basename(path).split(".")[1]
         runs.append(context)

@@ -251,6 +251,11 @@ measure() {
         --benchmark_repetitions="$4" --benchmark_context=cpu="$cpu" \
         --benchmark_context=build="$1" \
         --benchmark_out="$raw/$1.$2.json" --benchmark_out_format=json >/dev/null
+    # Google Benchmark says nothing when it cannot write all of its output.
+    python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$raw/$1.$2.json" 2>/dev/null || {
+        echo "run.sh: $1 $2: $raw/$1.$2.json is cut short (a full disk?)" >&2
+        return 1
+    }
 }
 
 # The cases measured most often: the library, the inline expression and its
