@@ -357,17 +357,22 @@ inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
 #endif
 }
 
-// How many of the 64 units at p are from U+0080 up.
+// How many of the 64 units at p, each below U+0800, are from U+0080 up.
 inline unsigned wideUnitsIn(const char16_t *p)
 {
 #ifdef LANYARDARGS_SSE2
-    __m128i count = _mm_setzero_si128();
-    for (int at = 0; at < 2 * blockUnits; at += 8)
-        count = _mm_sub_epi16(count, _mm_srai_epi16(wideLanes(Block::load(p + at)), 15));
-    count = _mm_madd_epi16(count, _mm_set1_epi16(1));
-    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
-    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
-    return unsigned(_mm_cvtsi128_si32(count));
+    // Narrowed with unsigned saturation, a unit below U+0800 keeps its
+    // byte's top bit where it is from U+0080 up: -1 for each such byte,
+    // summed 4 to a byte, then 16 bytes to a half.
+    const Block first(p);
+    const Block second(p + blockUnits);
+    const auto wide = [](__m128i units, __m128i more) {
+        return _mm_cmplt_epi8(_mm_packus_epi16(units, more), _mm_setzero_si128());
+    };
+    const __m128i sum = _mm_add_epi8(_mm_add_epi8(wide(first.a, first.b), wide(first.c, first.d)),
+                                     _mm_add_epi8(wide(second.a, second.b), wide(second.c, second.d)));
+    const __m128i count = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sum), _mm_setzero_si128());
+    return unsigned(_mm_cvtsi128_si32(_mm_add_epi32(count, _mm_srli_si128(count, 8))));
 #else
     return wideUnitCount<2 * blockUnits>(p);
 #endif
@@ -398,11 +403,11 @@ inline unsigned bitCount(quint64 bits)
 // that are not ASCII: where their wider units are few, as in Latin text,
 // each is looked at by itself, and otherwise the blocks are counted whole.
 // Kept out of line, so that the scan of ASCII stays lean.
+// Under SSE2 `wideUnits` has bit k for each of them from U+0080 up.
 Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
-                                               const char16_t *p)
+                                               const char16_t *p, quint64 wideUnits = 0)
 {
 #ifdef LANYARDARGS_SSE2
-    quint64 wideUnits = chunkWideUnits(p);
     if (bitCount(wideUnits) <= 8) {
         unsigned extra = 0;
         for (; wideUnits != 0; wideUnits &= wideUnits - 1) {
@@ -540,7 +545,22 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
         wide = true;
         // Below U+0800 each wider unit takes two bytes: Latin, Greek,
         // Cyrillic text and the like.
-        extra += chunkWider ? chunkExtraBytes(begin, end, p) : wideUnitsIn(p);
+        if (!chunkWider) {
+            extra += wideUnitsIn(p);
+            continue;
+        }
+#ifdef LANYARDARGS_SSE2
+        // One wider unit alone in the chunk, an unpaired surrogate in
+        // ASCII text most often, is looked at here.
+        const quint64 wideUnits = chunkWideUnits(p);
+        if ((wideUnits & (wideUnits - 1)) == 0) {
+            extra += unitBytes(begin, end, p + qCountTrailingZeroBits(wideUnits)) - 1;
+            continue;
+        }
+        extra += chunkExtraBytes(begin, end, p, wideUnits);
+#else
+        extra += chunkExtraBytes(begin, end, p);
+#endif
     }
     for (; end - p >= blockUnits; p += blockUnits) {
         const unsigned blockExtra = blockExtraBytes(begin, end, p);
@@ -608,18 +628,22 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
     const char16_t *p = begin;
     for (; end - p >= blockUnits; p += blockUnits, out += blockUnits) {
 #ifdef LANYARDARGS_SSE2
+        // Narrowed with signed saturation, a surrogate, negative as a
+        // signed unit, becomes 0x80, and ASCII stays itself: each 0x80
+        // byte becomes '?'.
         const Block block(p);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(block.a, block.b));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_packus_epi16(block.c, block.d));
-        if (!surrogates)
-            continue;
-        const __m128i any =
-                _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
-        if ((_mm_movemask_epi8(wideLanes(any)) & 0xAAAA) == 0)
-            continue;
-        for (quint32 wide = block.mask([](__m128i units) { return wideLanes(units); }); wide != 0;
-             wide &= wide - 1)
-            out[qCountTrailingZeroBits(wide)] = '?';
+        __m128i first = _mm_packs_epi16(block.a, block.b);
+        __m128i second = _mm_packs_epi16(block.c, block.d);
+        if (surrogates) {
+            const auto mark = [](__m128i bytes) {
+                const __m128i surrogate = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
+                return _mm_xor_si128(bytes, _mm_and_si128(surrogate, _mm_set1_epi8(char(0x80 ^ '?'))));
+            };
+            first = mark(first);
+            second = mark(second);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), second);
 #else
         narrowUnits<blockUnits>(p, out);
         if (surrogates && unitsOr<blockUnits>(p) >= 0x80) {
