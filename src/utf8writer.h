@@ -400,15 +400,15 @@ inline unsigned bitCount(quint64 bits)
 #endif
 
 // The bytes beyond one a unit that the 64 units at p take, two blocks
-// that are not ASCII: where their wider units are few, as in Latin text,
-// each is looked at by itself, and otherwise the blocks are counted whole.
-// Kept out of line, so that the scan of ASCII stays lean.
-// Under SSE2 `wideUnits` has bit k for each of them from U+0080 up.
+// that are not ASCII: where their wider units are few, 16 at most, as the
+// emoji of a chat, each is looked at by itself, and otherwise the blocks
+// are counted whole. Kept out of line, so that the scan of ASCII stays
+// lean. Under SSE2 `wideUnits` has bit k for each unit from U+0080 up.
 Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
                                                const char16_t *p, quint64 wideUnits = 0)
 {
 #ifdef LANYARDARGS_SSE2
-    if (bitCount(wideUnits) <= 8) {
+    if (bitCount(wideUnits) <= 16) {
         unsigned extra = 0;
         for (; wideUnits != 0; wideUnits &= wideUnits - 1) {
             const unsigned at = qCountTrailingZeroBits(wideUnits);
@@ -605,6 +605,22 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
             continue;
         }
         if (end - p > 2 && p[2] < 0x80 && isHighSurrogate(p[0])) {
+#ifdef LANYARDARGS_SSE2
+            // A pair, written here; the portable builds leave it to
+            // writeCharacter(), which keeps their loop smaller (32-bit x86
+            // without SSE2 measured slower on CJK text with this here).
+            if (isLowSurrogate(p[1])) {
+                const char32_t point =
+                        0x10000 + ((char32_t(p[0]) - 0xD800) << 10) + (p[1] - 0xDC00);
+                out[0] = char(0xF0 | (point >> 18));
+                out[1] = char(0x80 | ((point >> 12) & 0x3F));
+                out[2] = char(0x80 | ((point >> 6) & 0x3F));
+                out[3] = char(0x80 | (point & 0x3F));
+                p += 2;
+                out += 4;
+                continue;
+            }
+#endif
             out = writeCharacter(p, end, out);
             continue;
         }
