@@ -552,12 +552,29 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
 #ifdef LANYARDARGS_SSE2
         // One wider unit alone in the chunk, an unpaired surrogate in
         // ASCII text most often, is looked at here.
+#if QT_POINTER_SIZE == 8
         const quint64 wideUnits = chunkWideUnits(p);
         if ((wideUnits & (wideUnits - 1)) == 0) {
             extra += unitBytes(begin, end, p + qCountTrailingZeroBits(wideUnits)) - 1;
             continue;
         }
         extra += chunkExtraBytes(begin, end, p, wideUnits);
+#else
+        // The two blocks' masks apart: a 64-bit one costs a 32-bit
+        // processor more than the test it saves.
+        const auto wideIn = [](const char16_t *block) {
+            return Block(block).mask([](__m128i units) { return wideLanes(units); });
+        };
+        const quint32 first = wideIn(p);
+        const quint32 second = wideIn(p + blockUnits);
+        const quint32 either = first | second;
+        if ((first == 0 || second == 0) && (either & (either - 1)) == 0) {
+            const unsigned at = qCountTrailingZeroBits(either) + (first == 0 ? blockUnits : 0);
+            extra += unitBytes(begin, end, p + at) - 1;
+            continue;
+        }
+        extra += chunkExtraBytes(begin, end, p, first | quint64(second) << 32);
+#endif
 #else
         extra += chunkExtraBytes(begin, end, p);
 #endif
