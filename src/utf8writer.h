@@ -409,17 +409,29 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
 {
 #ifdef LANYARDARGS_SSE2
     if (bitCount(wideUnits) <= 16) {
+        // A word of the mask at a time: on a 32-bit processor, block by
+        // block, and a pair across the blocks' edge counted half by half.
+#if QT_POINTER_SIZE == 8
+        using MaskWord = quint64;
+#else
+        using MaskWord = quint32;
+#endif
+        constexpr int wordUnits = 8 * sizeof(MaskWord);
         unsigned extra = 0;
-        for (; wideUnits != 0; wideUnits &= wideUnits - 1) {
-            const unsigned at = qCountTrailingZeroBits(wideUnits);
-            const char16_t *unit = p + at;
-            if (!isSurrogate(*unit)) {
-                extra += 1 + unsigned(*unit >= 0x800);
-            } else if (at < 63 && isHighSurrogate(*unit) && isLowSurrogate(unit[1])) {
-                extra += 2; // a pair, 4 bytes: its low half's bit goes too
-                wideUnits &= wideUnits - 1;
-            } else {
-                extra += unitBytes(begin, end, unit) - 1;
+        for (int at = 0; at < 2 * blockUnits; at += wordUnits) {
+            const char16_t *block = p + at;
+            for (auto bits = MaskWord(wideUnits >> at); bits != 0; bits &= bits - 1) {
+                const unsigned k = qCountTrailingZeroBits(bits);
+                const char16_t *unit = block + k;
+                if (!isSurrogate(*unit)) {
+                    extra += 1 + unsigned(*unit >= 0x800);
+                } else if (k < wordUnits - 1 && isHighSurrogate(*unit)
+                           && isLowSurrogate(unit[1])) {
+                    extra += 2; // a pair, 4 bytes: its low half's bit goes too
+                    bits &= bits - 1;
+                } else {
+                    extra += unitBytes(begin, end, unit) - 1;
+                }
             }
         }
         return extra;
