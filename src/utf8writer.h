@@ -12,8 +12,9 @@
 //
 // - The length is measured 64 units at a time: ASCII is passed over with
 //   one test; below U+0800 the wider units are counted; where a few units
-//   are wider, as in Latin text, each is looked at by itself; otherwise
-//   blocks of 32 units are counted whole.
+//   are wider, 16 at most, as the emoji of a chat or unpaired surrogates,
+//   each is looked at by itself; otherwise blocks of 32 units are counted
+//   whole.
 // - The writer narrows 16 units at a time while they are ASCII. A wider
 //   character alone between ASCII ones (an accent, an emoji) is written by
 //   itself, and the narrowing goes on after it. Otherwise, from the first
