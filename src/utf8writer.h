@@ -12,8 +12,9 @@
 //
 // - The length is measured 64 units at a time: ASCII is passed over with
 //   one test; below U+0800 the wider units are counted; where a few units
-//   are wider, as in Latin text, each is looked at by itself; otherwise
-//   blocks of 32 units are counted whole.
+//   are wider, 16 at most, as the emoji of a chat or unpaired surrogates,
+//   each is looked at by itself; otherwise blocks of 32 units are counted
+//   whole.
 // - The writer narrows 16 units at a time while they are ASCII. A wider
 //   character alone between ASCII ones (an accent, an emoji) is written by
 //   itself, and the narrowing goes on after it. Otherwise, from the first
@@ -357,17 +358,22 @@ inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
 #endif
 }
 
-// How many of the 64 units at p are from U+0080 up.
+// How many of the 64 units at p, each below U+0800, are from U+0080 up.
 inline unsigned wideUnitsIn(const char16_t *p)
 {
 #ifdef LANYARDARGS_SSE2
-    __m128i count = _mm_setzero_si128();
-    for (int at = 0; at < 2 * blockUnits; at += 8)
-        count = _mm_sub_epi16(count, _mm_srai_epi16(wideLanes(Block::load(p + at)), 15));
-    count = _mm_madd_epi16(count, _mm_set1_epi16(1));
-    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
-    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
-    return unsigned(_mm_cvtsi128_si32(count));
+    // Narrowed with unsigned saturation, a unit below U+0800 keeps its
+    // byte's top bit where it is from U+0080 up: -1 for each such byte,
+    // summed 4 to a byte, then 16 bytes to a half.
+    const Block first(p);
+    const Block second(p + blockUnits);
+    const auto wide = [](__m128i units, __m128i more) {
+        return _mm_cmplt_epi8(_mm_packus_epi16(units, more), _mm_setzero_si128());
+    };
+    const __m128i sum = _mm_add_epi8(_mm_add_epi8(wide(first.a, first.b), wide(first.c, first.d)),
+                                     _mm_add_epi8(wide(second.a, second.b), wide(second.c, second.d)));
+    const __m128i count = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sum), _mm_setzero_si128());
+    return unsigned(_mm_cvtsi128_si32(_mm_add_epi32(count, _mm_srli_si128(count, 8))));
 #else
     return wideUnitCount<2 * blockUnits>(p);
 #endif
@@ -395,26 +401,38 @@ inline unsigned bitCount(quint64 bits)
 #endif
 
 // The bytes beyond one a unit that the 64 units at p take, two blocks
-// that are not ASCII: where their wider units are few, as in Latin text,
-// each is looked at by itself, and otherwise the blocks are counted whole.
-// Kept out of line, so that the scan of ASCII stays lean.
+// that are not ASCII: where their wider units are few, 16 at most, as the
+// emoji of a chat, each is looked at by itself, and otherwise the blocks
+// are counted whole. Kept out of line, so that the scan of ASCII stays
+// lean. Under SSE2 `wideUnits` has bit k for each unit from U+0080 up.
 Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
-                                               const char16_t *p)
+                                               const char16_t *p, quint64 wideUnits = 0)
 {
 #ifdef LANYARDARGS_SSE2
-    quint64 wideUnits = chunkWideUnits(p);
-    if (bitCount(wideUnits) <= 8) {
+    if (bitCount(wideUnits) <= 16) {
+        // A word of the mask at a time: on a 32-bit processor, block by
+        // block, and a pair across the blocks' edge counted half by half.
+#if QT_POINTER_SIZE == 8
+        using MaskWord = quint64;
+#else
+        using MaskWord = quint32;
+#endif
+        constexpr int wordUnits = 8 * sizeof(MaskWord);
         unsigned extra = 0;
-        for (; wideUnits != 0; wideUnits &= wideUnits - 1) {
-            const unsigned at = qCountTrailingZeroBits(wideUnits);
-            const char16_t *unit = p + at;
-            if (!isSurrogate(*unit)) {
-                extra += 1 + unsigned(*unit >= 0x800);
-            } else if (at < 63 && isHighSurrogate(*unit) && isLowSurrogate(unit[1])) {
-                extra += 2; // a pair, 4 bytes: its low half's bit goes too
-                wideUnits &= wideUnits - 1;
-            } else {
-                extra += unitBytes(begin, end, unit) - 1;
+        for (int at = 0; at < 2 * blockUnits; at += wordUnits) {
+            const char16_t *block = p + at;
+            for (auto bits = MaskWord(wideUnits >> at); bits != 0; bits &= bits - 1) {
+                const unsigned k = qCountTrailingZeroBits(bits);
+                const char16_t *unit = block + k;
+                if (!isSurrogate(*unit)) {
+                    extra += 1 + unsigned(*unit >= 0x800);
+                } else if (k < wordUnits - 1 && isHighSurrogate(*unit)
+                           && isLowSurrogate(unit[1])) {
+                    extra += 2; // a pair, 4 bytes: its low half's bit goes too
+                    bits &= bits - 1;
+                } else {
+                    extra += unitBytes(begin, end, unit) - 1;
+                }
             }
         }
         return extra;
@@ -540,7 +558,39 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
         wide = true;
         // Below U+0800 each wider unit takes two bytes: Latin, Greek,
         // Cyrillic text and the like.
-        extra += chunkWider ? chunkExtraBytes(begin, end, p) : wideUnitsIn(p);
+        if (!chunkWider) {
+            extra += wideUnitsIn(p);
+            continue;
+        }
+#ifdef LANYARDARGS_SSE2
+        // One wider unit alone in the chunk, an unpaired surrogate in
+        // ASCII text most often, is looked at here.
+#if QT_POINTER_SIZE == 8
+        const quint64 wideUnits = chunkWideUnits(p);
+        if ((wideUnits & (wideUnits - 1)) == 0) {
+            extra += unitBytes(begin, end, p + qCountTrailingZeroBits(wideUnits)) - 1;
+            continue;
+        }
+        extra += chunkExtraBytes(begin, end, p, wideUnits);
+#else
+        // The two blocks' masks apart: a 64-bit one costs a 32-bit
+        // processor more than the test it saves.
+        const auto wideIn = [](const char16_t *block) {
+            return Block(block).mask([](__m128i units) { return wideLanes(units); });
+        };
+        const quint32 first = wideIn(p);
+        const quint32 second = wideIn(p + blockUnits);
+        const quint32 either = first | second;
+        if ((first == 0 || second == 0) && (either & (either - 1)) == 0) {
+            const unsigned at = qCountTrailingZeroBits(either) + (first == 0 ? blockUnits : 0);
+            extra += unitBytes(begin, end, p + at) - 1;
+            continue;
+        }
+        extra += chunkExtraBytes(begin, end, p, first | quint64(second) << 32);
+#endif
+#else
+        extra += chunkExtraBytes(begin, end, p);
+#endif
     }
     for (; end - p >= blockUnits; p += blockUnits) {
         const unsigned blockExtra = blockExtraBytes(begin, end, p);
@@ -585,6 +635,22 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
             continue;
         }
         if (end - p > 2 && p[2] < 0x80 && isHighSurrogate(p[0])) {
+#ifdef LANYARDARGS_SSE2
+            // A pair, written here; the portable builds leave it to
+            // writeCharacter(), which keeps their loop smaller (32-bit x86
+            // without SSE2 measured slower on CJK text with this here).
+            if (isLowSurrogate(p[1])) {
+                const char32_t point =
+                        0x10000 + ((char32_t(p[0]) - 0xD800) << 10) + (p[1] - 0xDC00);
+                out[0] = char(0xF0 | (point >> 18));
+                out[1] = char(0x80 | ((point >> 12) & 0x3F));
+                out[2] = char(0x80 | ((point >> 6) & 0x3F));
+                out[3] = char(0x80 | (point & 0x3F));
+                p += 2;
+                out += 4;
+                continue;
+            }
+#endif
             out = writeCharacter(p, end, out);
             continue;
         }
@@ -608,18 +674,22 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
     const char16_t *p = begin;
     for (; end - p >= blockUnits; p += blockUnits, out += blockUnits) {
 #ifdef LANYARDARGS_SSE2
+        // Narrowed with signed saturation, a surrogate, negative as a
+        // signed unit, becomes 0x80, and ASCII stays itself: each 0x80
+        // byte becomes '?'.
         const Block block(p);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(block.a, block.b));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_packus_epi16(block.c, block.d));
-        if (!surrogates)
-            continue;
-        const __m128i any =
-                _mm_or_si128(_mm_or_si128(block.a, block.b), _mm_or_si128(block.c, block.d));
-        if ((_mm_movemask_epi8(wideLanes(any)) & 0xAAAA) == 0)
-            continue;
-        for (quint32 wide = block.mask([](__m128i units) { return wideLanes(units); }); wide != 0;
-             wide &= wide - 1)
-            out[qCountTrailingZeroBits(wide)] = '?';
+        __m128i first = _mm_packs_epi16(block.a, block.b);
+        __m128i second = _mm_packs_epi16(block.c, block.d);
+        if (surrogates) {
+            const auto mark = [](__m128i bytes) {
+                const __m128i surrogate = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
+                return _mm_xor_si128(bytes, _mm_and_si128(surrogate, _mm_set1_epi8(char(0x80 ^ '?'))));
+            };
+            first = mark(first);
+            second = mark(second);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), second);
 #else
         narrowUnits<blockUnits>(p, out);
         if (surrogates && unitsOr<blockUnits>(p) >= 0x80) {
