@@ -94,7 +94,9 @@ const Sample samples[] = {
       u"東京都の人口は2026年に約1400万人、面積は2,194km²です。会議は10:30から第3会議室で。"
       u"北京市2025年常住人口2183万人，GDP增长5.2%。" },
     // Chat: an emoji, a surrogate pair, every 16 units or so.
-    { "chat", u"running late 😅 sorry, there in 10 🚗 save me a seat 🙏 pizza was great 🍕 see you at 8 👋 ok 👍 " },
+    { "chat",
+      u"running late 😅 sorry, there in 10 🚗 save me a seat 🙏 pizza was great 🍕 see you at 8 👋 ok "
+      u"👍 " },
     // Every unit a new UTF-8 width: three bytes, two, one.
     { "widths", u"€éa" },
 };
@@ -128,7 +130,8 @@ QString makeText(const std::string &mix, Size units)
             text += QChar(ushort(0x00C0 + i % 64));
         } else if (mix == "cjk") {
             text += QChar(ushort(0x4E00 + i % 1000));
-        } else if (mix == "cjk_upper") { // from U+8000 up, where a test for surrogates can fail late
+        } else if (mix
+                   == "cjk_upper") { // from U+8000 up, where a test for surrogates can fail late
             text += QChar(ushort(0x8000 + i % 1000));
         } else { // astral: surrogate pairs, U+1F600 and on
             const uint codePoint = 0x1F600 + uint(i % 64);
@@ -142,15 +145,15 @@ QString makeText(const std::string &mix, Size units)
     return text;
 }
 
-const char *const textMixes[] = { "ascii",  "path",    "url",   "french",    "german",
-                                  "polish", "russian", "greek", "cjk_mixed", "chat",
-                                  "widths", "lone",    "latin1", "cjk",      "cjk_upper",
-                                  "astral" };
+const char *const textMixes[] = { "ascii",   "path",  "url",       "french", "german", "polish",
+                                  "russian", "greek", "cjk_mixed", "chat",   "widths", "lone",
+                                  "latin1",  "cjk",   "cjk_upper", "astral" };
 
 // Words for the lists: ASCII, and of mixed scripts.
-const char16_t *const asciiWords[] = { u"alpha", u"--verbose", u"42", u"config.json", u"bob",
-                                       u"input", u"x", u"/tmp/out.log", u"retry", u"en_US" };
-const char16_t *const mixedWords[] = { u"crème", u"Straße", u"Москва", u"東京", u"ok👍",
+const char16_t *const asciiWords[] = { u"alpha", u"--verbose", u"42", u"config.json",
+                                       u"bob",   u"input",     u"x",  u"/tmp/out.log",
+                                       u"retry", u"en_US" };
+const char16_t *const mixedWords[] = { u"crème",  u"Straße", u"Москва",   u"東京",   u"ok👍",
                                        u"Ελλάδα", u"zażółć", u"file.txt", u"北京市", u"naïve" };
 
 QStringList makeList(const std::string &mix, Size elements)
@@ -233,9 +236,12 @@ std::string viaSimdutf(const TextInput &input)
     if (written == 0 && count > 0) {
         std::size_t at = 0;
         while (at < count) {
-            const simdutf::result valid = simdutf::validate_utf16le_with_errors(units + at, count - at);
-            const std::size_t run = valid.error == simdutf::error_code::SUCCESS ? count - at : valid.count;
-            written += simdutf::convert_valid_utf16le_to_utf8(units + at, run, result.data() + written);
+            const simdutf::result valid =
+                    simdutf::validate_utf16le_with_errors(units + at, count - at);
+            const std::size_t run =
+                    valid.error == simdutf::error_code::SUCCESS ? count - at : valid.count;
+            written += simdutf::convert_valid_utf16le_to_utf8(units + at, run,
+                                                              result.data() + written);
             at += run;
             if (at < count) {
                 result[written++] = '?';
@@ -312,8 +318,8 @@ struct Family
 };
 
 template<typename Input>
-Family family(const std::string &kind, const std::string &implementation,
-              Converter<Input> convert, bool compare, const std::string &mix,
+Family family(const std::string &kind, const std::string &implementation, Converter<Input> convert,
+              bool compare, const std::string &mix,
               const Input &(*input)(const std::string &, Size), std::vector<int64_t> sizes)
 {
     const auto checked = std::make_shared<std::map<int64_t, Checked>>();
@@ -327,7 +333,9 @@ Family family(const std::string &kind, const std::string &implementation,
             found = checked->emplace(state.range(0), check(convert, compare, value)).first;
         measure(state, convert, value, found->second);
     };
-    family.repeat = [=](int64_t size, long calls) { repeat(convert, input(mix, Size(size)), calls); };
+    family.repeat = [=](int64_t size, long calls) {
+        repeat(convert, input(mix, Size(size)), calls);
+    };
     family.units = [=](int64_t size) { return input(mix, Size(size)).units; };
     return family;
 }
@@ -364,10 +372,12 @@ std::vector<Family> families()
         for (const auto &converter : textConverters) {
             // Qt's own encoders differ on unpaired surrogates (Qt 6.11 drops
             // them), so Qt is measured on them as it is.
-            const bool qt = converter.convert == viaInlineQt || converter.convert == viaInlineQtTwin;
-            all.push_back(family<TextInput>("text", converter.name, converter.convert,
-                                            !(qt && std::strcmp(mix, "lone") == 0), mix, textInput,
-                                            std::strcmp(mix, "ascii") == 0 ? withEmpty : textSizes));
+            const bool qt =
+                    converter.convert == viaInlineQt || converter.convert == viaInlineQtTwin;
+            all.push_back(
+                    family<TextInput>("text", converter.name, converter.convert,
+                                      !(qt && std::strcmp(mix, "lone") == 0), mix, textInput,
+                                      std::strcmp(mix, "ascii") == 0 ? withEmpty : textSizes));
         }
     }
     for (const char *mix : listMixes) {
@@ -460,7 +470,8 @@ int main(int argc, char **argv)
 
     if (takeOption(argc, argv, "list_units", nullptr)) {
         if (argc > 1) {
-            std::cerr << "lanyardargs_bench: --list_units goes alone, not with '" << argv[1] << "'\n";
+            std::cerr << "lanyardargs_bench: --list_units goes alone, not with '" << argv[1]
+                      << "'\n";
             return 2;
         }
         for (const Family &family : all) {
@@ -493,8 +504,10 @@ int main(int argc, char **argv)
     benchmark::AddCustomContext("compiler", LANYARDARGS_BENCH_COMPILER);
     benchmark::AddCustomContext("compiler_flags", LANYARDARGS_BENCH_FLAGS);
 #ifdef LANYARDARGS_BENCH_SIMDUTF
-    benchmark::AddCustomContext("simdutf", std::string(SIMDUTF_VERSION) + ", "
-                                        + std::string(simdutf::get_active_implementation()->name()));
+    benchmark::AddCustomContext(
+            "simdutf",
+            std::string(SIMDUTF_VERSION) + ", "
+                    + std::string(simdutf::get_active_implementation()->name()));
 #endif
     const char *tunables = std::getenv("GLIBC_TUNABLES");
     benchmark::AddCustomContext("glibc_tunables", tunables ? tunables : "");

@@ -69,7 +69,7 @@ std::size_t written(const char *from, const char *to)
 std::string textToStdString(const QString &text)
 {
     if (text.isEmpty())
-        return std::string();
+        return {};
     const char16_t *begin = unitsOf(text);
     const char16_t *end = begin + text.size();
     bool ascii = false;

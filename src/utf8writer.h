@@ -40,6 +40,7 @@
 #include <QtCore/QtGlobal>
 #include <QtCore/qalgorithms.h>
 
+#include <cstddef>
 #include <cstring>
 
 #if !defined(LANYARDARGS_PORTABLE_ONLY) \
@@ -56,6 +57,8 @@ namespace details {
 namespace {
 
 constexpr int blockUnits = 32;
+// The measuring pass's chunk: two blocks.
+constexpr std::ptrdiff_t chunkUnits = std::ptrdiff_t(2) * blockUnits;
 
 constexpr bool isHighSurrogate(char16_t unit)
 {
@@ -205,7 +208,7 @@ inline char16_t unitsOr(const char16_t *p)
 template<int Units>
 inline void narrowUnits(const char16_t *p, char *out)
 {
-    char bytes[Units];
+    char bytes[Units]; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
     for (int k = 0; k < Units; ++k)
         bytes[k] = char(p[k] & 0xFF);
     std::memcpy(out, bytes, Units);
@@ -321,7 +324,7 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
     if (surrogateUnits != 0) {
         // The block with the units beside it, a zero where the text ends:
         // a surrogate is unpaired where its neighbour is not its other half.
-        char16_t units[blockUnits + 2];
+        char16_t units[blockUnits + 2]; // NOLINT(modernize-avoid-c-arrays)
         units[0] = p > begin ? p[-1] : 0;
         std::memcpy(units + 1, p, sizeof(char16_t) * blockUnits);
         units[blockUnits + 1] = end - p > blockUnits ? p[blockUnits] : 0;
@@ -370,8 +373,9 @@ inline unsigned wideUnitsIn(const char16_t *p)
     const auto wide = [](__m128i units, __m128i more) {
         return _mm_cmplt_epi8(_mm_packus_epi16(units, more), _mm_setzero_si128());
     };
-    const __m128i sum = _mm_add_epi8(_mm_add_epi8(wide(first.a, first.b), wide(first.c, first.d)),
-                                     _mm_add_epi8(wide(second.a, second.b), wide(second.c, second.d)));
+    const __m128i sum =
+            _mm_add_epi8(_mm_add_epi8(wide(first.a, first.b), wide(first.c, first.d)),
+                         _mm_add_epi8(wide(second.a, second.b), wide(second.c, second.d)));
     const __m128i count = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sum), _mm_setzero_si128());
     return unsigned(_mm_cvtsi128_si32(_mm_add_epi32(count, _mm_srli_si128(count, 8))));
 #else
@@ -426,8 +430,7 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
                 const char16_t *unit = block + k;
                 if (!isSurrogate(*unit)) {
                     extra += 1 + unsigned(*unit >= 0x800);
-                } else if (k < wordUnits - 1 && isHighSurrogate(*unit)
-                           && isLowSurrogate(unit[1])) {
+                } else if (k < wordUnits - 1 && isHighSurrogate(*unit) && isLowSurrogate(unit[1])) {
                     extra += 2; // a pair, 4 bytes: its low half's bit goes too
                     bits &= bits - 1;
                 } else {
@@ -437,6 +440,8 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
         }
         return extra;
     }
+#else
+    Q_UNUSED(wideUnits);
 #endif
     return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
 }
@@ -549,7 +554,7 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
             extra += unitBytes(begin, end, p + k) - 1;
     }
 #endif
-    for (; end - p >= 2 * blockUnits; p += 2 * blockUnits) {
+    for (; end - p >= chunkUnits; p += chunkUnits) {
         bool chunkWide = false;
         bool chunkWider = false;
         chunkWidths(p, chunkWide, chunkWider);
@@ -603,7 +608,7 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
         wide = wide || *p >= 0x80;
         extra += unitBytes(begin, end, p) - 1;
     }
-    if (ascii)
+    if (ascii != nullptr)
         *ascii = !wide;
     return quint64(end - begin) + extra;
 }
@@ -683,7 +688,8 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
         if (surrogates) {
             const auto mark = [](__m128i bytes) {
                 const __m128i surrogate = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
-                return _mm_xor_si128(bytes, _mm_and_si128(surrogate, _mm_set1_epi8(char(0x80 ^ '?'))));
+                return _mm_xor_si128(bytes,
+                                     _mm_and_si128(surrogate, _mm_set1_epi8(char(0x80 ^ '?'))));
             };
             first = mark(first);
             second = mark(second);
