@@ -48,8 +48,14 @@ std::string resultOfLength(quint64 length, Write write)
     std::string result;
     const std::size_t maxBytes = qMin(
             result.max_size(), (std::size_t(std::numeric_limits<std::ptrdiff_t>::max()) - 1) / 2);
-    if (length > quint64(maxBytes))
-        throw std::bad_alloc();
+    // Exhausted memory, raised as Qt raises it (std::bad_alloc): the call
+    // into Qt Core keeps the library linked to it where its types' inline
+    // members are all the writer uses, as with MinGW's linker, which drops
+    // a DLL that no call reaches.
+    if (length > quint64(maxBytes)) {
+        qBadAlloc();
+        throw std::bad_alloc(); // not reached: Qt 5 doesn't mark qBadAlloc() noreturn
+    }
     const std::size_t size = std::size_t(length);
 #if defined(__cpp_lib_string_resize_and_overwrite) \
         && __cpp_lib_string_resize_and_overwrite >= 202110L

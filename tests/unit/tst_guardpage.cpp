@@ -155,8 +155,12 @@ void TestGuardPage::againstGuard()
     QFETCH(QString, edge);
 
     GuardedPages pages(2);
-    if (!pages.isValid())
-        QSKIP("mmap() or mprotect() refused the guard pages");
+    if (!pages.isValid()) {
+        // QTest::qSkip(): QSKIP without its variadic arguments is what
+        // pedantic Clang warns about under Qt 5.
+        QTest::qSkip("mmap() or mprotect() refused the guard pages", __FILE__, __LINE__);
+        return;
+    }
     for (int size = 0; size <= 200; ++size) {
         QString text;
         while (text.size() < size)
