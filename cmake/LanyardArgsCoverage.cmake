@@ -19,10 +19,7 @@ endif()
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     message(FATAL_ERROR "LANYARDARGS_COVERAGE needs GCC (its gcov counters), not ${CMAKE_CXX_COMPILER_ID}")
 endif()
-# Atomic counters: tst_concurrency runs the writer on many threads at once,
-# and plain counters lose updates there, which gcov then reads as negative
-# branch counts that gcovr refuses.
-add_compile_options(--coverage -fprofile-update=atomic)
+add_compile_options(--coverage)
 add_link_options(--coverage)
 message(STATUS "LanyardArgs: coverage build; the test no_data_no_initialisers is left out: "
     "gcov's counters are data, and a constructor registers them")

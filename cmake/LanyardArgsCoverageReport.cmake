@@ -29,8 +29,16 @@ endforeach()
 # src/utf8writer.h, which tst_lonesurrogates builds in beside the SSE2
 # form, is left out: its functions have the same names on other lines, and
 # gcovr merges a function's counts by its name.
+#
+# tst_concurrency runs the writer on several threads at once, and gcov's
+# plain counters lose updates there: an edge that gcov works out by
+# subtraction can come out negative, a line gcovr skips, saying so
+# (--gcov-ignore-parse-errors), rather than refuse the whole report. Atomic
+# counters (-fprofile-update=atomic) would make the gigabyte tests take
+# minutes.
 string(REGEX REPLACE "([][+.*?()^$|{}\\])" "\\\\\\1" source "${SOURCE}")
 set(gcovr "${GCOVR}" "${BUILD}" --root "${SOURCE}" --object-directory "${BUILD}" --gcov-executable "${GCOV}"
+    --gcov-ignore-parse-errors
     --exclude-directories ".*/lanyardargs_lonesurrogates_portable\\.dir$"
     --filter "${source}/src/" --filter "${source}/include/")
 
