@@ -91,25 +91,7 @@ chown -R "$uid:$uid" "$kept/home-cache"
 
 scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/lanyardargs-new-user-$suite.XXXXXX")
 child=""
-finish() {
-    local status=$?
-    trap '' INT TERM HUP
-    if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
-        kill -KILL "$child" 2>/dev/null || true
-        wait "$child" 2>/dev/null || true
-    fi
-    rm -rf --one-file-system "$scratch" 2>/dev/null || {
-        sleep 1
-        rm -rf --one-file-system "$scratch"
-    }
-    if [ "$status" -eq 0 ]; then
-        echo "as-new-user: $suite: $command: passed in $(($(date +%s) - start)) s" >&2
-    else
-        echo "as-new-user: $suite: $command: FAILED (exit $status) after $(($(date +%s) - start)) s" >&2
-    fi
-    exit "$status"
-}
-trap finish EXIT
+trap 'end_root_run "as-new-user: $suite: $command"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP

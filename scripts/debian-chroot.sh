@@ -125,27 +125,7 @@ for left in "$runs"/*-[0-9]*; do
 done
 scratch=$runs/$suite-$preset-$$
 child=""
-finish() {
-    local status=$?
-    trap '' INT TERM HUP
-    # unshare ignores SIGTERM while it waits; its death takes the run's
-    # namespaces with it (--kill-child), and so their mounts.
-    if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
-        kill -KILL "$child" 2>/dev/null || true
-        wait "$child" 2>/dev/null || true
-    fi
-    rm -rf --one-file-system "$scratch" 2>/dev/null || {
-        sleep 1
-        rm -rf --one-file-system "$scratch"
-    }
-    if [ "$status" -eq 0 ]; then
-        echo "chroot: $what: passed in $(($(date +%s) - start)) s" >&2
-    else
-        echo "chroot: $what: FAILED (exit $status) after $(($(date +%s) - start)) s" >&2
-    fi
-    exit "$status"
-}
-trap finish EXIT
+trap 'end_root_run "chroot: $what"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP

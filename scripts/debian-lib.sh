@@ -103,3 +103,27 @@ copy_tree() {
     mkdir -p "$2"
     tree_files "$1" | (cd "$1" && tar --null --no-recursion -T - -cf -) | tar -xf - -C "$2"
 }
+
+# end_root_run WHAT: the EXIT trap of a script that runs a child ($child)
+# in a scratch root ($scratch), begun at $start: ends the child (unshare
+# ignores SIGTERM while it waits; its death takes the run's namespaces with
+# it, --kill-child, and so their mounts), removes the scratch folder and
+# says how WHAT ended. Called first in the trap, it sees the exit status.
+end_root_run() {
+    local status=$?
+    trap '' INT TERM HUP
+    if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
+        kill -KILL "$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+    fi
+    rm -rf --one-file-system "$scratch" 2>/dev/null || {
+        sleep 1
+        rm -rf --one-file-system "$scratch"
+    }
+    if [ "$status" -eq 0 ]; then
+        echo "$1: passed in $(($(date +%s) - start)) s" >&2
+    else
+        echo "$1: FAILED (exit $status) after $(($(date +%s) - start)) s" >&2
+    fi
+    exit "$status"
+}
