@@ -2,8 +2,10 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The library's UTF-8 writer as builds without SSE2 have it, for
-// tst_lonesurrogates to check beside the one this build uses.
+// The library's UTF-8 writer as builds with a vector unit other than SSE2
+// have it (arm64, ppc64el): its portable blocks as loops of a fixed length,
+// for tst_lonesurrogates and tst_guardpage to check beside the one this
+// build uses.
 
 #define LANYARDARGS_PORTABLE_ONLY
 #include "utf8writer.h"
