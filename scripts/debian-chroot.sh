@@ -90,7 +90,7 @@ what="$suite: ${cmd[*]}"
 start=$(date +%s)
 
 # What ./build.sh test PRESET installs: the build dependencies, the tests'
-# too (scripts/build-deps.sh), the compiler and make, and the preset's own
+# too (build_deps), the compiler and make, and the preset's own
 # packages (scripts/presets.cmake, read here with the machine's cmake).
 "$root/scripts/ensure-packages.sh" cmake
 text=$(build_deps)
