@@ -13,9 +13,9 @@
 #
 #   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
 #   COMMAND  a shell command line, run in the clone, in place of the
-#            README's: ./build.sh test, ./build.sh example and ./build.sh
-#            debian (for the release itself, its suites, lintian and
-#            autopkgtest)
+#            README's: ./build.sh test, ./build.sh test qt6, ./build.sh
+#            example and ./build.sh debian (for the release itself, its
+#            suites, lintian and autopkgtest)
 #
 # The root is mmdebstrap's minbase variant with sudo, git and
 # ca-certificates (scripts/debian-tarball.sh --variant=minbase, kept in the
@@ -63,7 +63,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 [ -n "$suite" ] || refuse "no suite given (${debian_suites[*]})"
-[ -n "$command" ] || command="./build.sh test && ./build.sh example && ./build.sh debian"
+[ -n "$command" ] || command="./build.sh test && ./build.sh test qt6 && ./build.sh example && ./build.sh debian"
 
 if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null 2>&1 || {
