@@ -11,7 +11,7 @@
 #   scripts/as-new-user.sh SUITE [-- COMMAND...]
 #   scripts/as-new-user.sh -h | --help
 #
-#   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
+#   SUITE    a Debian release (the list below)
 #   COMMAND  a shell command line, run in the clone, in place of the
 #            README's: ./build.sh test, ./build.sh test qt6, ./build.sh
 #            example and ./build.sh debian (for the release itself, its

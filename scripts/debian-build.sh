@@ -10,9 +10,8 @@
 #   scripts/debian-build.sh [SUITE] [--nocheck] [--host-arch ARCH]
 #   scripts/debian-build.sh -h | --help
 #
-#   SUITE      bookworm (Debian 12), trixie (13) or forky (testing); by
-#              default this machine's own release (/etc/os-release's
-#              VERSION_CODENAME, forky on testing), which it says
+#   SUITE      a Debian release (the list below); by default this
+#              machine's own (/etc/os-release), which it says
 #   --nocheck  without the test suite (DEB_BUILD_OPTIONS=nocheck and the
 #              nocheck build profile)
 #   --host-arch ARCH

@@ -10,7 +10,7 @@
 #   scripts/debian-chroot.sh SUITE PRESET [-- COMMAND [ARG...]]
 #   scripts/debian-chroot.sh -h | --help
 #
-#   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
+#   SUITE    a Debian release (the list below)
 #   PRESET   a preset that tests (./build.sh --help lists them)
 #   COMMAND  run instead, in the tree's copy, in the chroot made for PRESET
 #            (./build.sh abi-baseline PRESET, say)

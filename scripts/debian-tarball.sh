@@ -14,7 +14,7 @@
 #   --variant=minbase
 #            mmdebstrap's minbase variant in place of buildd: essential and
 #            apt alone, as a new machine has them (scripts/as-new-user.sh)
-#   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
+#   SUITE    a Debian release (the list below)
 #   LABEL    what it is for, one word of a-z, 0-9 and '-' (sbuild, test-clang)
 #   PACKAGE  a package of the machine's own architecture, or NAME:ARCH of
 #            another (qtbase5-dev:s390x): the chroot then has that

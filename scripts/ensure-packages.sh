@@ -43,10 +43,16 @@ native=$(dpkg --print-architecture)
 # dpkg-dev, itself counted missing until it is there) finds them.
 unmet() {
     local joined report
-    command -v dpkg-checkbuilddeps >/dev/null 2>&1 || { echo dpkg-dev "$@"; return; }
+    if ! command -v dpkg-checkbuilddeps >/dev/null 2>&1; then
+        printf '%s\n' dpkg-dev "$@" | awk '!seen[$0]++' | tr '\n' ' '
+        return
+    fi
     joined=$(printf '%s, ' "$@")
     report=$(dpkg-checkbuilddeps -a "$native" -d "${joined%, }" /dev/null 2>&1) && return
-    echo "${report#*Unmet build dependencies: }"
+    case "$report" in
+        *[Uu]"nmet build dependencies: "*) echo "${report##*nmet build dependencies: }" ;;
+        *) say "dpkg-checkbuilddeps failed: $report" >&2; echo "$@" ;;
+    esac
 }
 read -r -a missing <<<"$(unmet "$@")"
 [ ${#missing[@]} -gt 0 ] || exit 0

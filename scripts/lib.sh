@@ -10,12 +10,16 @@
 
 # usage: the running script's help, its header comment (the comment lines
 # from the one after the SPDX lines up to `set -euo pipefail`), then what
-# the script's own more_usage function prints, where it has one.
+# debian_usage (scripts/debian-lib.sh) and the script's own more_usage
+# print, where they are defined.
 usage() {
     sed -n -e '/^set -euo/q' -e '/^# SPDX-License-Identifier/,${/^# SPDX/d;s/^# \{0,1\}//p;}' "$0"
-    if declare -F more_usage >/dev/null; then
-        more_usage
-    fi
+    local more
+    for more in debian_usage more_usage; do
+        if declare -F "$more" >/dev/null; then
+            "$more"
+        fi
+    done
 }
 
 # refuse MESSAGE: a word the script does not know; it stops at once, with
@@ -56,9 +60,9 @@ build_deps() {
         "$here/../packaging/debian/control" 2>&1) || true
     rm -rf "$empty"
     case "$report" in
-        *"Unmet build dependencies: "*) ;;
+        *[Uu]"nmet build dependencies: "*) ;;
         *) echo "${0##*/}: dpkg-checkbuilddeps did not read packaging/debian/control: $report" >&2; return 1 ;;
     esac
-    echo "${report#*Unmet build dependencies: }" | sed -E 's/ \([^)]*\)//g; s/ \| [^ ]+//g' | tr ' ' '\n' |
+    echo "${report##*nmet build dependencies: }" | sed -E 's/ \([^)]*\)//g; s/ \| [^ ]+//g' | tr ' ' '\n' |
         sed -E 's/:native$//; /^(debhelper-compat|build-essential)$/d'
 }
