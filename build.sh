@@ -36,8 +36,7 @@
 # (scripts/presets.cmake). With CI=true, warnings in the project's own code
 # are errors. Its own messages go to stderr; HACKING.md says more.
 #
-# (A script: it installs what each step needs, then hands over to CMake's
-# workflow presets and Debian's tools, which do the rest.)
+# (A script: no tool installs what each step needs before CMake's presets and Debian's tools run.)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

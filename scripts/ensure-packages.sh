@@ -18,9 +18,7 @@
 # in is told the whole list to ask an administrator for. Ctrl-C stops it and
 # its caller. Its messages go to stderr, and it prints nothing else.
 #
-# (A script: neither tool asks for root only when something is missing, nor
-# retries apt-get update on the lists' lock, nor names the packages whose
-# versions differ between architectures.)
+# (A script: apt-get satisfy needs root even when nothing is missing, and names no skewed versions.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 

@@ -32,8 +32,7 @@
 # flags of the caller's reach it. It installs what it needs when missing.
 # Progress goes to stderr, the prefix alone to stdout.
 #
-# (A script: Debian packages no Qt for Windows, and MXE or vcpkg would bring
-# a toolchain and a Qt of their own in place of Debian's MinGW-w64.)
+# (A script: Debian packages no Qt for Windows; MXE or vcpkg would replace its MinGW-w64.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
