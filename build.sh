@@ -65,12 +65,7 @@ ensure() {
 # check_preset PRESET WHAT ALLOWED...: refuses a preset that is not among
 # ALLOWED, the presets that WHAT.
 check_preset() {
-    local preset=$1 what=$2 allowed
-    shift 2
-    for allowed in "$@"; do
-        [ "$preset" = "$allowed" ] && return
-    done
-    refuse "no preset '$preset' that $what (those that do: $*)"
+    is_one_of "$1" "${@:3}" || refuse "no preset '$1' that $2 (those that do: ${*:3})"
 }
 
 # verb_deps [PROFILE,...] [--qt5]: into deps, the build dependencies under

@@ -24,12 +24,6 @@ debian_usage() {
     echo "$line"
 }
 
-# is_one_of WORD LIST...: whether WORD is among the LIST.
-is_one_of() {
-    local word=$1
-    shift
-    [[ "$word" != *" "* && " $* " == *" $word "* ]]
-}
 check_suite() { is_one_of "$1" "${debian_suites[@]}" || refuse "unknown suite '$1' (${debian_suites[*]})"; }
 check_host_arch() {
     is_one_of "$1" "${debian_host_archs[@]}" || refuse "unknown host architecture '$1' (${debian_host_archs[*]})"

@@ -56,26 +56,33 @@ read -r -a missing <<<"$(unmet "$@")"
 [ ${#missing[@]} -gt 0 ] || exit 0
 
 say "installing ${missing[*]}"
+# The architectures to enable in dpkg first.
+new_archs=()
+for package in "${missing[@]}"; do
+    arch=${package##*:}
+    if [ "$package" != "$arch" ] && [ "$arch" != "$native" ] && ! is_one_of "$arch" ${new_archs[@]+"${new_archs[@]}"} &&
+        ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        new_archs+=("$arch")
+    fi
+done
 if [ "$(id -u)" -ne 0 ] && ! { command -v sudo >/dev/null 2>&1 && sudo true; }; then
     if command -v sudo >/dev/null 2>&1; then
         say "installing needs root, and sudo did not let $(id -un) in."
     else
         say "installing needs root, and there is no sudo."
     fi
-    echo "Ask an administrator to run: apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+    printf 'Ask an administrator to run: '
+    [ ${#new_archs[@]} -eq 0 ] || printf 'dpkg --add-architecture %s && ' "${new_archs[@]}"
+    echo "apt-get update && apt-get install --no-install-recommends ${missing[*]}"
     exit 1
 fi
 # Ctrl-C reaches apt-get and dpkg too, which end on it; then this script
 # ends of the same signal, so that its caller stops as well.
 trap 'trap - INT; say interrupted; kill -INT $$' INT
 
-for package in "${missing[@]}"; do
-    arch=${package##*:}
-    if [ "$package" != "$arch" ] && [ "$arch" != "$native" ] &&
-        ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-        say "enabling the $arch architecture"
-        as_root dpkg --add-architecture "$arch"
-    fi
+for arch in ${new_archs[@]+"${new_archs[@]}"}; do
+    say "enabling the $arch architecture"
+    as_root dpkg --add-architecture "$arch"
 done
 
 # apt_get ARG...: apt-get as root; its output only when it fails, or with

@@ -30,6 +30,13 @@ refuse() {
     exit 2
 }
 
+# is_one_of WORD LIST...: whether WORD is among the LIST.
+is_one_of() {
+    local word=$1
+    shift
+    [[ "$word" != *" "* && " $* " == *" $word "* ]]
+}
+
 # as_root COMMAND...: runs it as root, through sudo when not root already.
 as_root() {
     if [ "$(id -u)" -ne 0 ]; then
