@@ -96,7 +96,7 @@ apt_get() {
         status=0
         as_root env DEBIAN_FRONTEND=noninteractive \
             apt-get -o DPkg::Lock::Timeout=900 "$@" >"$log" 2>&1 || status=$?
-        [ "$status" -eq 0 ] && [ "${LANYARDARGS_APT_VERBOSE:-}" != 1 ] || cat "$log"
+        if [ "$status" -ne 0 ] || [ "${LANYARDARGS_APT_VERBOSE:-}" = 1 ]; then cat "$log"; fi
         if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$log" || [ "$tries" -ge 90 ]; then
             rm -f "$log"
             return "$status"
