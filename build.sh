@@ -4,61 +4,39 @@
 #
 # SPDX-License-Identifier: MIT
 
-# Sets up a Debian machine (12, 13 or testing) for LanyardArgs, builds it and
-# runs it.
+# Sets up a Debian machine for LanyardArgs, builds it and runs it.
 #
 #   ./build.sh example [ARG...]   build and run the example host on ARGs
 #                                 (on sample arguments when none are given)
 #   ./build.sh test [PRESET]      build and run the test suite of one
 #                                 configuration, `default` when none is given
-#   ./build.sh bench [--quick]    build the benchmarks with Debian's flags (Qt 5
-#                                 and Qt 6; x86-64, its portable path, i386;
-#                                 simdutf beside them in a Debian testing
-#                                 chroot), run them, then write the report to
-#                                 bench/results/; --quick runs the x86-64
-#                                 builds' cases once, briefly, and writes to
-#                                 build/bench/quick/ only
+#   ./build.sh bench [--quick]    build and run the benchmarks, and write the
+#                                 report to bench/results/ (bench/README.md);
+#                                 --quick runs each case once, briefly
 #   ./build.sh abi-baseline [PRESET]
 #                                 after an ABI change made on purpose, rewrite
 #                                 the configuration's baseline in abi/
-#                                 (default, qt6, and those of each Linux
-#                                 architecture: i386, arm64, ...)
 #   ./build.sh debian [SUITE] [--nocheck] [--host-arch ARCH]
-#                                 build the Debian packages for SUITE
-#                                 (bookworm, trixie or forky; this machine's
-#                                 own release by default) with sbuild in
-#                                 a clean chroot of it, the test suites inside
-#                                 unless --nocheck, and check them there with
-#                                 lintian and autopkgtest; they are left in
-#                                 build/debian/SUITE/ (scripts/debian-build.sh).
-#                                 --host-arch cross builds for ARCH (arm64,
-#                                 armhf, ppc64el, s390x), the suites under
-#                                 qemu-user, without autopkgtest
-#   ./build.sh lint               check the C++ files' formatting against
-#                                 .clang-format (clang-format --dry-run) and
-#                                 run clang-tidy (.clang-tidy) on src/, in the
-#                                 clang preset's build
+#                                 build the Debian packages for SUITE (this
+#                                 machine's release by default) with sbuild
+#                                 and check them with lintian and autopkgtest
+#                                 (scripts/debian-build.sh)
+#   ./build.sh lint               clang-format --dry-run and clang-tidy
 #   ./build.sh chroot SUITE test [PRESET]
-#                                 `./build.sh test PRESET` in a chroot of SUITE
-#                                 (bookworm, trixie or forky) that mmdebstrap
-#                                 makes once, with the preset's packages, and
-#                                 the cache keeps (1 to 2 GB a suite and preset);
-#                                 needs root, and runs itself through sudo
-#                                 when not (scripts/debian-chroot.sh)
-#   ./build.sh -h | --help        this text, and the presets
+#                                 `./build.sh test PRESET` in a chroot of SUITE,
+#                                 through sudo when not root
+#                                 (scripts/debian-chroot.sh)
+#   ./build.sh -h | --help        this text, the suites and the presets
 #
 # A PRESET is a workflow preset of CMakePresets.json that ends in a test
-# step, one configuration of the build: `./build.sh test PRESET` is
-# `cmake --workflow --preset PRESET` once what it needs is installed. Each
-# verb first installs what it needs and is missing (through sudo when not
-# root): the build dependencies of packaging/debian/control, and what the
-# preset's configure preset adds (scripts/presets.cmake); a user whom sudo
-# does not let in is told what to ask an administrator to install. With
-# CI=true, warnings in the project's own code are errors. HACKING.md says
-# more. Its own messages go to stderr.
+# step: `./build.sh test PRESET` is `cmake --workflow --preset PRESET` once
+# what it needs is installed. Each verb first installs what it needs and is
+# missing, through sudo when not root: the build dependencies of
+# packaging/debian/control and the preset's own packages
+# (scripts/presets.cmake). With CI=true, warnings in the project's own code
+# are errors. Its own messages go to stderr; HACKING.md says more.
 #
-# (A script: it installs what each step needs, then hands over to CMake's
-# workflow presets and Debian's tools, which do the rest.)
+# (A script: no tool installs what each step needs before CMake's presets and Debian's tools run.)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -87,30 +65,18 @@ ensure() {
 # check_preset PRESET WHAT ALLOWED...: refuses a preset that is not among
 # ALLOWED, the presets that WHAT.
 check_preset() {
-    local preset=$1 what=$2 allowed
-    shift 2
-    for allowed in "$@"; do
-        [ "$preset" = "$allowed" ] && return
-    done
-    refuse "no preset '$preset' that $what (those that do: $*)"
+    is_one_of "$1" "${@:3}" || refuse "no preset '$1' that $2 (those that do: ${*:3})"
 }
 
-# verb_deps [PROFILE,...] [--qt5]: the build dependencies that hold under
-# the build profiles (none: the tests' too), with the compiler and make;
-# with --qt5, without qt6-base-dev, which only the Qt 6 flavour builds
-# with.
+# verb_deps [PROFILE,...] [--qt5]: into deps, the build dependencies under
+# those build profiles (none: the tests' too), with the compiler and make;
+# with --qt5, without qt6-base-dev, which only the Qt 6 flavour builds with.
 verb_deps() {
     local text
     text=$(build_deps "${1:-}")
+    [ "${2:-}" != --qt5 ] || text=$(grep -vx qt6-base-dev <<<"$text")
     read -r -d '' -a deps <<<"$text" || true
     deps+=(g++ make)
-    if [ "${2:-}" = --qt5 ]; then
-        local kept=() package
-        for package in "${deps[@]}"; do
-            [ "$package" = qt6-base-dev ] || kept+=("$package")
-        done
-        deps=("${kept[@]}")
-    fi
 }
 
 # prepare_and_ensure PRESET [PROFILE,...] [--qt5]: installs those build
@@ -181,13 +147,10 @@ check_words() {
 }
 check_words "$verb" "$@"
 
-# What the verb needs before CMake reads the presets: what building needs,
-# and the compiler and make that a Debian build takes for granted (make as
-# well as ninja: projects that build against LanyardArgs with plain `cmake
-# -S . -B build` get the Unix Makefiles generator); the tests' tools too
-# where the verb runs them, so that one list names all that the README's
-# commands need. The package build installs its own tools, and the chroot
-# only cmake, to read the presets with, beside what it installs there.
+# What the verb needs before CMake reads the presets (make as well as ninja:
+# a project that builds against LanyardArgs with plain `cmake -S . -B build`
+# gets Unix Makefiles). The package build installs its own tools; the chroot
+# needs cmake here only to read the presets with.
 case "$verb" in
     example) verb_deps nocheck --qt5 ;;
     test | abi-baseline) verb_deps ;;

@@ -11,32 +11,28 @@
 #   scripts/as-new-user.sh SUITE [-- COMMAND...]
 #   scripts/as-new-user.sh -h | --help
 #
-#   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
+#   SUITE    a Debian release (the list below)
 #   COMMAND  a shell command line, run in the clone, in place of the
-#            README's: ./build.sh test, ./build.sh example and ./build.sh
-#            debian (for the release itself, its suites, lintian and
-#            autopkgtest)
+#            README's: ./build.sh test, ./build.sh test qt6, ./build.sh
+#            example and ./build.sh debian
 #
-# The root is mmdebstrap's minbase variant with sudo, git and
-# ca-certificates (scripts/debian-tarball.sh --variant=minbase, kept in the
-# cache), unpacked anew for every run in a scratch folder that is removed
-# on every way out. There, the user `newcomer` has passwordless sudo and
-# clones the tree as it is (the committed and untracked files that git does
-# not ignore, made one commit); the root is entered with a mount and PID
-# namespace of its own and pivot_root, not chroot, so that sbuild and
-# autopkgtest can make their user namespaces there. Each command runs as
-# that user with a login's environment, CI passed on, no input.
+# The root is mmdebstrap's minbase with sudo, git and ca-certificates
+# (scripts/debian-tarball.sh --variant=minbase), unpacked anew in a scratch
+# folder that is removed on every way out. There the user `newcomer`, with
+# passwordless sudo, clones the tree as it is (the files git does not
+# ignore, made one commit) and runs each command with a login's
+# environment, CI passed on, no input. The root is entered with mount and PID
+# namespaces of its own and pivot_root, not chroot, so that sbuild and
+# autopkgtest can make their user namespaces there.
 #
-# So that a second run is quicker, as a user's would be, two folders of the
-# cache outlive the run, each bound into the root:
-# ${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/new-user/SUITE/apt, as
-# /var/cache/apt/archives (the packages apt downloaded), and .../SUITE/home-cache
-# as the user's ~/.cache/lanyardargs (the package build's chroot tarball).
-# The lock of the gigabyte tests (LANYARDARGS_LARGE_TEST_LOCK) is bound in
-# and passed on too. Needs root; a user runs it through sudo, said so.
+# What apt downloaded and the user's ~/.cache/lanyardargs (the package
+# build's chroot tarball) are kept in
+# ${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/new-user/SUITE/, so that a
+# second run is quicker, as a user's would be; the gigabyte tests' lock
+# (LANYARDARGS_LARGE_TEST_LOCK) is bound in. Needs root; a user runs it
+# through sudo, said so.
 #
-# (A script: mmdebstrap makes the root and unshare enters it, but a user in
-# it who runs the README is no tool's.)
+# (A script: no tool runs the README as a new user with sudo on a minimal root.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/debian-lib.sh"
@@ -63,7 +59,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 [ -n "$suite" ] || refuse "no suite given (${debian_suites[*]})"
-[ -n "$command" ] || command="./build.sh test && ./build.sh example && ./build.sh debian"
+[ -n "$command" ] || command="./build.sh test && ./build.sh test qt6 && ./build.sh example && ./build.sh debian"
 
 if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null 2>&1 || {
@@ -131,7 +127,7 @@ git clone -q /var/tmp/lanyardargs.git lanyardargs
 cd lanyardargs
 export CI='${CI:-}'${lock:+
 export LANYARDARGS_LARGE_TEST_LOCK=$lock}
-run() { echo \"+ \$*\" >&2; started=\$(date +%s); eval \"\$*\"; echo \"as-new-user: \$*: done in \$((\$(date +%s) - started)) s\" >&2; }
+run() { echo \"+ \$*\" >&2; started=\$(date +%s); bash -c \"\$*\" || exit; echo \"as-new-user: \$*: done in \$((\$(date +%s) - started)) s\" >&2; }
 $(printf '%s\n' "$command" | sed 's/ *&& */\n/g' | while IFS= read -r line; do printf 'run %q\n' "$line"; done)
 "
 

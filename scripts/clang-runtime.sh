@@ -10,8 +10,7 @@
 #
 #   scripts/clang-runtime.sh
 #
-# (A script: Debian names the runtime by clang's major version, which only
-# the compiler found can tell.)
+# (A script: Debian names the runtime by clang's major, which only the compiler found tells.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 

@@ -10,56 +10,35 @@
 #   scripts/debian-build.sh [SUITE] [--nocheck] [--host-arch ARCH]
 #   scripts/debian-build.sh -h | --help
 #
-#   SUITE      bookworm (Debian 12), trixie (13) or forky (testing); by
-#              default this machine's own release (/etc/os-release's
-#              VERSION_CODENAME, forky on testing), which it says
-#   --nocheck  without the test suite (DEB_BUILD_OPTIONS=nocheck and the
+#   SUITE      a Debian release (the list below); by default this
+#              machine's own (/etc/os-release), which it says
+#   --nocheck  without the test suites (DEB_BUILD_OPTIONS=nocheck and the
 #              nocheck build profile)
 #   --host-arch ARCH
-#              cross built for ARCH (arm64, armhf, ppc64el or s390x) on this
-#              machine's architecture: sbuild --host=ARCH, with the cross
-#              build profile; sbuild adds ARCH to the chroot's dpkg and
-#              installs crossbuild-essential-ARCH. The suites run under
-#              qemu-user (DEB_BUILD_OPTIONS=crossbuildcanrunhostbinaries;
-#              control's qemu-user <cross !nocheck>, packaging/debian/rules
-#              takes the triplet's toolchain file). autopkgtest is not run:
-#              ARCH's packages need a testbed of ARCH
+#              cross built for ARCH (arm64, armhf, ppc64el or s390x) with the
+#              cross build profile, the suites under qemu-user
+#              (crossbuildcanrunhostbinaries), without autopkgtest, which
+#              needs a testbed of ARCH
 #
-#   1. the upstream tarball, lanyardargs_<version>.orig.tar.gz, from the
-#      working tree (committed and untracked files that git does not
-#      ignore, not build/), the same bytes from the same files; with
-#      packaging/debian/ as debian/, dpkg-source -b makes the source
-#      package (format 3.0 (quilt)), which must unpack to the same tree;
-#   2. sbuild builds it (--chroot-mode=unshare, offline) in the release's
-#      buildd chroot, a tarball made by scripts/debian-tarball.sh, with
-#      the Build-Depends of packaging/debian/control alone, and runs the
-#      test suites inside (dh_auto_test) unless --nocheck;
-#   3. lintian there: no error and no warning (--pedantic's are shown);
-#   4. autopkgtest (packaging/debian/tests/) in another chroot made from
-#      the same tarball (its unshare virt server): a program of each
-#      flavour built against the installed packages and run.
+# 1. the upstream tarball from the working tree (the files git does not
+#    ignore, not build/), the same bytes from the same files, and with
+#    packaging/debian/ as debian/ the source package, which must unpack to
+#    the same tree;
+# 2. sbuild (--chroot-mode=unshare, offline) in the release's buildd chroot
+#    (scripts/debian-tarball.sh), the test suites inside unless --nocheck;
+# 3. lintian there: no error and no warning;
+# 4. autopkgtest (packaging/debian/tests/) in a chroot of the same tarball.
 #
-# The .dsc, the orig tarball, the .debs, the .changes and sbuild's log
-# (lanyardargs_*.build) are left in build/debian/SUITE/ (SUITE-ARCH/ for a
-# cross build). sbuild reports
-# success whatever lintian and autopkgtest found: its summary is read,
-# and the last line says what passed or failed. Installs sbuild, mmdebstrap,
-# uidmap, autopkgtest and dpkg-dev when missing, and adds subordinate IDs
-# for the user that runs it when it has none (through sudo when not root).
-# Builds with as many jobs as the cores it may use (nproc).
+# The results and sbuild's log are left in build/debian/SUITE/ (SUITE-ARCH/
+# for a cross build); the last line says what passed or failed, read from
+# sbuild's summary. It installs its tools when missing and adds subordinate
+# IDs for a user who has none. Where the machine can't make user namespaces
+# (a chroot, many containers) it says so and builds with dpkg-buildpackage
+# in a copy of the source package instead, the build dependencies installed
+# first, then lintian, without autopkgtest; a cross build there names the
+# commands that make one by hand. Its messages go to stderr.
 #
-# Where this machine can't make user namespaces (in a chroot, in many
-# containers), which sbuild's and autopkgtest's unshare modes need, it says
-# so and builds natively instead: the build dependencies installed here
-# first (apt-get build-dep), dpkg-buildpackage in a copy of the source
-# package, lintian on the result; autopkgtest is not run. A cross build is
-# refused there, naming the commands that make one by hand.
-#
-# Its messages and the tools' output go to stderr.
-#
-# (A script: sbuild builds and checks, but the upstream tarball from the
-# working tree, the chroot for each release and reading what passed out of
-# sbuild's log are no tool's.)
+# (A script: no tool makes the upstream tarball from the tree, nor reads sbuild's summary.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/debian-lib.sh"

@@ -10,35 +10,26 @@
 #   scripts/debian-chroot.sh SUITE PRESET [-- COMMAND [ARG...]]
 #   scripts/debian-chroot.sh -h | --help
 #
-#   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
+#   SUITE    a Debian release (the list below)
 #   PRESET   a preset that tests (./build.sh --help lists them)
 #   COMMAND  run instead, in the tree's copy, in the chroot made for PRESET
 #            (./build.sh abi-baseline PRESET, say)
 #
-# The chroot is a tarball made by scripts/debian-tarball.sh (mmdebstrap's
-# buildd variant) with the packages that the preset needs already in it, kept
-# in the cache under a key of its own; a preset of another architecture
-# (s390x: qtbase5-dev:s390x) gets a chroot of both, with libc6 at one
-# version in each, or none. Each run unpacks it to a scratch
-# folder of its own (${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/
-# debian/run/SUITE-PRESET-PID), copies the working tree there (committed
-# and untracked files that git does not ignore, not build/), enters it with
-# unshare (a mount and PID namespace of its own, with /proc, /sys, /dev and
-# its own /dev/shm) and chroot, and removes the folder on every way out; one
-# left by a run killed outright is removed by the next. The network is the
-# machine's, so that apt there can install what the tarball lacks. CI is
-# passed on. Runs for different suites or presets may run at once. Its own
-# messages go to stderr, the last one saying whether the command passed:
-# stdout is the command's alone.
+# The chroot is a tarball of scripts/debian-tarball.sh with the preset's
+# packages in it (of two architectures for a preset such as s390x). Each run
+# unpacks it to a scratch folder of its own, copies the working tree there
+# (the files git does not ignore, not build/), enters it with unshare (mount
+# and PID namespaces of its own) and chroot, with the machine's network, and
+# removes the folder on every way out; one left by a run killed outright is
+# removed by the next. CI is passed on; runs of different suites or presets
+# may go at once. Its messages go to stderr, the last saying whether the
+# command passed; stdout is the command's alone.
 #
-# Unpacking the chroot with its owners, mounting and chroot need root: run as
-# a user, it runs itself through sudo, saying so. The tarballs stay in the
-# user's cache, and the user's (1 to 2 GB each); the chroot is unpacked in
-# /var/tmp/lanyardargs-chroot/ then, and removed after as ever, so that no
-# file of root's is left in the user's cache.
+# It needs root, and runs itself through sudo when not: the tarballs (1 to
+# 2 GB each) stay in the user's cache, given to the user, and the chroot is
+# unpacked in /var/tmp/lanyardargs-chroot/.
 #
-# (A script: mmdebstrap makes the chroot and unshare enters it, but running
-# this tree's suite there is no tool's.)
+# (A script: mmdebstrap makes the chroot, but no tool runs this tree's suite in one.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/debian-lib.sh"
@@ -90,7 +81,7 @@ what="$suite: ${cmd[*]}"
 start=$(date +%s)
 
 # What ./build.sh test PRESET installs: the build dependencies, the tests'
-# too (scripts/build-deps.sh), the compiler and make, and the preset's own
+# too (build_deps), the compiler and make, and the preset's own
 # packages (scripts/presets.cmake, read here with the machine's cmake).
 "$root/scripts/ensure-packages.sh" cmake
 text=$(build_deps)

@@ -7,42 +7,35 @@
 # What the Debian release scripts share (debian-build.sh, debian-chroot.sh;
 # build.sh checks its verbs' words with it), sourced after lib.sh.
 
-# The releases it builds for and in, oldest first: Debian 12, 13 and
-# testing.
+# The releases it builds for and in, oldest first, and their names.
 debian_suites=(bookworm trixie forky)
+debian_suite_names=("Debian 12" "Debian 13" "testing")
 # The architectures a package build may be cross built for
 # (scripts/debian-build.sh --host-arch): those with a toolchain file in
 # cmake/toolchains/, which runs the test suites under qemu-user.
 debian_host_archs=(arm64 armhf ppc64el s390x)
 
-# check_suite SUITE: refuses one that is not among debian_suites.
-check_suite() {
-    local candidate
-    for candidate in "${debian_suites[@]}"; do
-        [ "$1" = "$candidate" ] && return
+# debian_usage: the end of the help, the suites.
+debian_usage() {
+    local i line="SUITE:"
+    for i in "${!debian_suites[@]}"; do
+        line+=" ${debian_suites[i]} (${debian_suite_names[i]})"
     done
-    refuse "unknown suite '$1' (${debian_suites[*]})"
+    echo "$line"
+}
+
+check_suite() { is_one_of "$1" "${debian_suites[@]}" || refuse "unknown suite '$1' (${debian_suites[*]})"; }
+check_host_arch() {
+    is_one_of "$1" "${debian_host_archs[@]}" || refuse "unknown host architecture '$1' (${debian_host_archs[*]})"
 }
 
 # debian_host_suite: this machine's release, by VERSION_CODENAME of
 # /etc/os-release (testing and unstable name the next release, forky), when
 # it is one of debian_suites; nothing, and a failure, elsewhere.
 debian_host_suite() {
-    local codename candidate
+    local codename
     codename=$(. /etc/os-release 2>/dev/null && [ "${ID:-}" = debian ] && echo "${VERSION_CODENAME:-}") || return 1
-    for candidate in "${debian_suites[@]}"; do
-        [ "$codename" = "$candidate" ] && echo "$codename" && return
-    done
-    return 1
-}
-
-# check_host_arch ARCH: refuses one that is not among debian_host_archs.
-check_host_arch() {
-    local candidate
-    for candidate in "${debian_host_archs[@]}"; do
-        [ "$1" = "$candidate" ] && return
-    done
-    refuse "unknown host architecture '$1' (${debian_host_archs[*]})"
+    is_one_of "$codename" "${debian_suites[@]}" && echo "$codename"
 }
 
 # debian_build_words WORD...: the words of a package build, [SUITE]

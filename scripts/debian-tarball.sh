@@ -12,40 +12,26 @@
 #   scripts/debian-tarball.sh -h | --help
 #
 #   --variant=minbase
-#            mmdebstrap's minbase variant in place of buildd: essential and
-#            apt alone, as a new machine has them (scripts/as-new-user.sh)
-#   SUITE    bookworm (Debian 12), trixie (Debian 13) or forky (testing)
+#            essential and apt alone, as a new machine has them
+#   SUITE    a Debian release (the list below)
 #   LABEL    what it is for, one word of a-z, 0-9 and '-' (sbuild, test-clang)
 #   PACKAGE  a package of the machine's own architecture, or NAME:ARCH of
-#            another (qtbase5-dev:s390x): the chroot then has that
-#            architecture too (mmdebstrap --architectures=amd64,s390x,
-#            which also adds it to dpkg's foreign architectures)
+#            another (qtbase5-dev:s390x), which gives the chroot ARCH too
 #
-# The mirror is the one this machine's apt uses for Debian
-# (LANYARDARGS_DEBIAN_MIRROR overrides it); bookworm and trixie also get
-# their -updates and -security suites where this machine's apt has them
-# (LANYARDARGS_DEBIAN_SECURITY_MIRROR overrides the security mirror). The
-# tarball is kept in ${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/debian/
-# as SUITE-LABEL-KEY.tar, KEY a hash of what decides its content: the
-# suite, the architectures, the apt sources, the packages and mmdebstrap's
-# version. One older
-# than LANYARDARGS_TARBALL_DAYS days (7) is made anew, as the archive moves
-# on; so is one of another KEY, which replaces the older one of the same
-# SUITE and LABEL. It is written under a temporary name and renamed last,
-# so one cut short is never used, and made under a lock, so that two runs
-# make it once. The package lists are left out (apt-get update first).
+# The mirror is this machine's apt's (LANYARDARGS_DEBIAN_MIRROR), with the
+# -updates and -security suites where this machine has them
+# (LANYARDARGS_DEBIAN_SECURITY_MIRROR). The tarball is kept in
+# ${LANYARDARGS_CACHE_DIR:-~/.cache/lanyardargs}/debian/SUITE-LABEL-KEY.tar,
+# KEY a hash of the suite, the architectures, the sources, the packages and
+# mmdebstrap's version; it is made anew when older than
+# LANYARDARGS_TARBALL_DAYS days (7), under a temporary name and a lock. The
+# packages of another architecture are installed last, in the chroot, by
+# scripts/ensure-packages.sh, which stops where that architecture's archive
+# lags; then libc6 must be at one version in all architectures (written
+# beside the manifest, SUITE-LABEL-KEY.tar.txt). Messages go to stderr;
+# stdout is the path alone.
 #
-# The packages of another architecture are installed last, in the chroot,
-# by scripts/ensure-packages.sh: a Multi-Arch: same package must have one
-# version in every architecture, and where that architecture's archive lags
-# (bookworm-security has no s390x) it stops, naming each package whose
-# versions differ; nothing older is installed to match. The chroot's libc6
-# is then checked to be at one version in all its architectures, and the
-# versions are written beside the manifest (SUITE-LABEL-KEY.tar.txt).
-# Messages go to stderr; stdout is the path alone.
-#
-# (A script: mmdebstrap makes the chroot, but keeping it by what it was made
-# from, its age and a lock is no tool's job.)
+# (A script: mmdebstrap makes the chroot, but no tool keeps it by its content and age.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/debian-lib.sh"

@@ -10,12 +10,16 @@
 
 # usage: the running script's help, its header comment (the comment lines
 # from the one after the SPDX lines up to `set -euo pipefail`), then what
-# the script's own more_usage function prints, where it has one.
+# debian_usage (scripts/debian-lib.sh) and the script's own more_usage
+# print, where they are defined.
 usage() {
     sed -n -e '/^set -euo/q' -e '/^# SPDX-License-Identifier/,${/^# SPDX/d;s/^# \{0,1\}//p;}' "$0"
-    if declare -F more_usage >/dev/null; then
-        more_usage
-    fi
+    local more
+    for more in debian_usage more_usage; do
+        if declare -F "$more" >/dev/null; then
+            "$more"
+        fi
+    done
 }
 
 # refuse MESSAGE: a word the script does not know; it stops at once, with
@@ -24,6 +28,13 @@ refuse() {
     printf '%s: %s\n' "${0##*/}" "$1" >&2
     printf "Try '%s --help' for more information.\n" "$0" >&2
     exit 2
+}
+
+# is_one_of WORD LIST...: whether WORD is among the LIST.
+is_one_of() {
+    local word=$1
+    shift
+    [[ "$word" != *" "* && " $* " == *" $word "* ]]
 }
 
 # as_root COMMAND...: runs it as root, through sudo when not root already.
@@ -38,32 +49,27 @@ as_root() {
     "$@"
 }
 
-# is_installed NAME[:ARCH]: whether dpkg has the package installed, of the
-# machine's own architecture (or "all") unless ARCH names another, or an
-# installed package of that architecture provides NAME (pkgconf provides
-# pkg-config, debhelper debhelper-compat): apt would install nothing for it.
-is_installed() {
-    local name=${1%%:*} arch
-    arch=$(dpkg --print-architecture)
-    case "$1" in *:*) arch=${1##*:} ;; esac
-    dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$name" 2>/dev/null |
-        grep -q -x -E "($arch|all) installed" && return 0
-    dpkg-query -W -f='${Architecture} ${db:Status-Status}\t${Provides}\n' 2>/dev/null |
-        awk -F '\t' -v name="$name" -v arch="$arch" '
-            $1 == arch " installed" || $1 == "all installed" {
-                count = split($2, provided, /, */)
-                for (i = 1; i <= count; i++) {
-                    sub(/ .*/, "", provided[i])
-                    if (provided[i] == name) { found = 1; exit }
-                }
-            }
-            END { exit !found }'
-}
-
-# build_deps [PROFILE,...]: the build dependencies of packaging/debian/control
-# under those build profiles (scripts/build-deps.sh), one a line, but
-# debhelper-compat: the package build's own tool, which the presets don't
-# use.
+# build_deps [PROFILE,...]: the packages that packaging/debian/control's
+# Build-Depends name for this machine under those build profiles, one a
+# line: dpkg-checkbuilddeps, against an empty package database, reports them
+# all unmet (the first of alternatives is kept, without its version). Left
+# out are debhelper-compat and build-essential, the package build's own.
 build_deps() {
-    "$(dirname "${BASH_SOURCE[0]}")/build-deps.sh" ${1:+--profiles "$1"} | sed '/^debhelper-compat$/d'
+    local here empty report
+    here=$(dirname "${BASH_SOURCE[0]}")
+    "$here/ensure-packages.sh" dpkg-dev || {
+        echo "${0##*/}: packaging/debian/control is read with dpkg-dev; README.md's \"Try it\" names all that ./build.sh test needs" >&2
+        return 1
+    }
+    empty=$(mktemp -d)
+    : >"$empty/status"
+    report=$(dpkg-checkbuilddeps --admindir="$empty" -a "$(dpkg --print-architecture)" ${1:+-P "$1"} \
+        "$here/../packaging/debian/control" 2>&1) || true
+    rm -rf "$empty"
+    case "$report" in
+        *[Uu]"nmet build dependencies: "*) ;;
+        *) echo "${0##*/}: dpkg-checkbuilddeps did not read packaging/debian/control: $report" >&2; return 1 ;;
+    esac
+    echo "${report##*nmet build dependencies: }" | sed -E 's/ \([^)]*\)//g; s/ \| [^ ]+//g' | tr ' ' '\n' |
+        sed -E 's/:native$//; /^(debhelper-compat|build-essential)$/d'
 }

@@ -5,71 +5,34 @@
 # SPDX-License-Identifier: MIT
 
 # Builds Qt Core and Qt Test for Windows with Debian's MinGW-w64 cross
-# compilers, from Debian's own source package of the Qt that this machine's
+# compilers, from Debian's source package of the Qt that this machine's
 # Linux build uses, and prints the folder it is installed in.
 #
 #   scripts/mingw-qt.sh [--qt 5|6] [--target TARGET] [--rebuild]
 #
-#   --qt 5|6         the Qt major: 5 (qtbase-opensource-src, the version of
-#                    qtbase5-dev; the default) or 6 (qt6-base, the version of
-#                    qt6-base-dev, whose tools serve as the host Qt)
-#   --target TARGET  i686-w64-mingw32 (32-bit x86, the default) or
-#                    x86_64-w64-mingw32 (x64); Qt 6 has no 32-bit Windows target
-#   --rebuild        throw the cached Qt (and Qt 5's cached qmake) away and
-#                    build it again
+#   --qt 5|6         the Qt major: 5 (qtbase-opensource-src at qtbase5-dev's
+#                    version; the default) or 6 (qt6-base at qt6-base-dev's)
+#   --target TARGET  i686-w64-mingw32 (the default) or x86_64-w64-mingw32;
+#                    Qt 6 has no 32-bit Windows target
+#   --rebuild        throw the cached Qt (and Qt 5's cached qmake) away
 #
-# What it builds: qtbase's Core and Test as release DLLs (with their import
-# libraries, headers, CMake packages and mkspecs) and, for Qt 5, qmake for
-# Linux. The other host tools are the Linux Qt's, of the same source
-# version: Qt 6 is told where they are (QT_HOST_PATH); Qt 5's build runs
-# /usr/lib/qt5/bin's moc, rcc, tracegen and qlalr (qtbase5-dev-tools), and
-# the prefix's bin links to them. Everything else is switched off: the
-# other modules, examples and tests, and Core's parts that nothing here
-# uses (the MIME database, item models, state machines, animations, shared
-# memory and system semaphores, the file system watcher, the extra
-# calendars; for Qt 5 also the CJK codecs and the top-level domain list).
-# The third-party code Qt needs (zlib, PCRE2, double-conversion) comes from
-# its own copies.
+# Core and Test are built as release DLLs, everything else switched off, the
+# third-party code from Qt's own copies; the host tools (moc, rcc, ...) are
+# the Linux Qt's of the same version, Qt 5's qmake alone is built for Linux.
+# The source comes through apt-get source with an apt state of its own, made
+# from this machine's Debian sources, so the machine's apt is left as it is.
 #
-# What it caches, outside the source tree, in
-#   ${LANYARDARGS_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/lanyardargs}/
-#   qt<major>-<target>/<version>-<hash>/  the installed Qt (25 to 50 MB), the
-#       folder it prints; <version> is the Qt source package's version and
-#       <hash> one of the configure options, the MinGW-w64 compiler's
-#       version, the Linux compiler's version and the host tools used
-#   sources/<package>_<version>/          the downloaded source package (the
-#       .dsc and its tarballs, about 48 MB), shared by the targets of that
-#       Qt; it is unpacked afresh for each build (a few seconds), and
-#       dpkg-source checks it against the .dsc's checksums each time
-#   qt5-qmake/<version>-<hash>/           Qt 5's qmake objects (about 115 MB,
-#       unoptimized, as configure builds them), the same for both targets
-#       since they are built for Linux, so the second target's configure
-#       does not compile qmake again; <hash> is one of the Linux compiler's
-#       version and the qmake build's flags
-# A folder counts only once its .lanyardargs-complete stamp is written, so
-# an interrupted build is redone. Delete a folder, or pass --rebuild, to
-# build it again. The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, or as many
-# as there are cores.
+# Kept in ${LANYARDARGS_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/lanyardargs}/:
+# qt<major>-<target>/<version>-<hash>/ (the Qt, 25 to 50 MB; <hash> of the
+# options, the compilers and the host tools), sources/ (the source package)
+# and qt5-qmake/ (qmake's objects, shared by both targets). A folder counts
+# once its .lanyardargs-complete stamp is written, so a build cut short is
+# redone. The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs (all cores), in an
+# environment of its own, so that no DESTDIR, MAKEFLAGS, CMAKE_* or compiler
+# flags of the caller's reach it. It installs what it needs when missing.
+# Progress goes to stderr, the prefix alone to stdout.
 #
-# The build runs in an environment of its own (PATH, HOME, TMPDIR and a C
-# locale; nothing else of the caller's): DESTDIR, INSTALL_ROOT, MAKEFLAGS,
-# CMAKE_*, CFLAGS, CC and the like never reach configure, make, cmake or
-# install, so Qt always lands in the prefix above.
-#
-# The source comes through apt-get source with an apt state of its own (its
-# own source list, holding deb-src entries made from this machine's
-# configured Debian sources, and its own lists), so the machine's apt
-# configuration is left as it is and a local mirror is used as configured.
-# apt checks the downloaded source against the signed archive index.
-#
-# It installs what it needs when missing (scripts/ensure-packages.sh): the
-# Linux Qt of that major (qtbase5-dev and qtbase5-dev-tools; qt6-base-dev
-# and qt6-base-dev-tools), g++-mingw-w64-<i686|x86-64>-posix, dpkg-dev,
-# g++, make, perl, python3, and for Qt 6 cmake and ninja-build. Progress goes to standard error, the
-# prefix alone to standard output.
-#
-# (A script: Debian packages no Qt for Windows, and MXE or vcpkg would bring
-# a toolchain and a Qt of their own in place of Debian's MinGW-w64.)
+# (A script: Debian packages no Qt for Windows; MXE or vcpkg would replace its MinGW-w64.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -132,10 +95,9 @@ if [ "$major" = 5 ]; then
     done
 fi
 
-# Each build has only Core and Test, as DLLs: the rest is switched off, and
-# the third-party code Qt needs comes from its own copies. Core's parts that
-# nothing here uses are left out too; each is API of its own, so leaving it
-# out changes nothing in the rest of Core.
+# Core's parts that nothing here uses are left out too (the MIME database,
+# item models, the extra calendars, ...): each is API of its own, so leaving
+# it out changes nothing in the rest of Core.
 if [ "$major" = 5 ]; then
     # qmake is built for Linux; the other host tools are the Linux Qt's.
     configure_options=(
@@ -215,9 +177,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 say "building Qt $source_version Core and Test for $target (cache: $prefix)"
 
-# The build's own environment: nothing of the caller's but PATH's standard
-# folders, HOME and TMPDIR, so that no DESTDIR, INSTALL_ROOT, MAKEFLAGS,
-# CMAKE_* or compiler flags reach it.
+# The build's own environment: of the caller's only HOME.
 clean_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || fail "CMAKE_BUILD_PARALLEL_LEVEL is '$jobs', not a number of jobs"

@@ -20,8 +20,7 @@
 #   cmake -P scripts/presets.cmake prepare NAME    VAR=script word... lines
 #   cmake -P scripts/presets.cmake abi-baseline NAME   yes or no
 #
-# (A script: CMake reads its own fields of the presets, but hands no tool
-# the vendor fields.)
+# (A script: CMake hands no tool the presets' vendor fields.)
 
 cmake_minimum_required(VERSION 3.25)
 

@@ -11,34 +11,37 @@
 #                       scripts/debian-build.sh, debian-chroot.sh,
 #                       debian-tarball.sh (a package that names no
 #                       architecture after its ':'), as-new-user.sh,
-#                       build-deps.sh,
 #                       ensure-packages.sh,
 #                       mingw-qt.sh and bench/run.sh. Nothing is installed:
 #                       apt-get and sudo are stand-ins that fail, and a
 #                       package provided by an installed one (pkgconf's
 #                       pkg-config) counts as installed
 #
-# Those that read packaging/debian/control (build_sh_words, build_deps,
-# example_alone) skip, saying so, without dpkg's Perl modules; debian_rules
+# Those that read packaging/debian/control or ask dpkg what is installed
+# skip, saying so, without dpkg-checkbuilddeps (dpkg-dev); debian_rules
 # without make.
-# build_deps            scripts/build-deps.sh reads control's Build-Depends
-#                       with its build profiles: nocheck leaves out the test
-#                       suite's tools
+# build_deps            build_deps of scripts/lib.sh reads control's
+#                       Build-Depends with its build profiles: nocheck leaves
+#                       out the test suite's tools
 # ensure_packages_idle  with every package installed, ensure-packages.sh runs
 #                       no apt-get (a stand-in that fails is first on PATH),
 #                       the native Qt also when the i386 one is installed
 # ensure_packages_provided
 #                       a package that an installed one provides counts as
-#                       installed, of the provider's architecture only, and a
-#                       package merely known to dpkg does not (stand-ins for
-#                       dpkg-query and a failing apt-get)
+#                       installed, and a package merely known to dpkg, or
+#                       installed for another architecture, does not
+#                       (dpkg-checkbuilddeps on a package database of the
+#                       test's own; stand-ins that fail for apt-get and
+#                       dpkg --add-architecture)
 # ensure_packages_locked
 #                       while another apt holds the package lists' lock or
 #                       dpkg's, ensure-packages.sh waits and tries again
-#                       (stand-ins for apt-get, dpkg-query, sleep and sudo)
+#                       (stand-ins for apt-get, dpkg-checkbuilddeps, sleep
+#                       and sudo)
 # example_alone         ./build.sh example, in a copy of the tree, asks for no
-#                       package but the build tools and Qt (dpkg-query
-#                       reports the others missing, apt-get fails), then
+#                       package but the build tools and Qt (dpkg-checkbuilddeps
+#                       reads a package database that has only those,
+#                       apt-get fails), then
 #                       builds and runs the example host; Qt 6 is not
 #                       asked for
 # debian_rules          packaging/debian/rules in a folder whose path holds a
@@ -81,23 +84,47 @@ function(refused script word)
     expect(2 "^${script}: [^\n]*${word}[^\n]*\nTry '[^\n]*${script} --help' for more information\\.\n$" ${ARGN})
 endfunction()
 
-# needs_dpkg_perl(): skips the check, saying why, where dpkg's Perl modules,
-# which scripts/build-deps.sh reads packaging/debian/control with, are not
-# installed (the stand-ins would refuse to install them).
-macro(needs_dpkg_perl)
-    execute_process(COMMAND perl -MDpkg::Deps -e 1 RESULT_VARIABLE dpkg_perl OUTPUT_QUIET ERROR_QUIET)
-    if(NOT dpkg_perl EQUAL 0)
-        message(STATUS "SKIPPED: needs dpkg's Perl modules (libdpkg-perl), which read packaging/debian/control; "
-            "./build.sh test installs them")
+# needs_dpkg_dev(): skips the check, saying why, where dpkg-checkbuilddeps,
+# which the scripts ask what is installed and read packaging/debian/control
+# with, is not installed (the stand-ins would refuse to install it).
+macro(needs_dpkg_dev)
+    find_program(dpkg_checkbuilddeps dpkg-checkbuilddeps NO_CACHE)
+    if(NOT dpkg_checkbuilddeps)
+        message(STATUS "SKIPPED: needs dpkg-checkbuilddeps (dpkg-dev); ./build.sh test installs it")
         return()
     endif()
 endmacro()
+
+# package_database(<dir> <package>...): a dpkg database in <dir>/dpkg in
+# which the packages, "NAME ARCH STATUS [PROVIDES]" each, are the only ones
+# known, and in <dir>/bin a dpkg-checkbuilddeps that reads it (a caller's
+# own --admindir, given after, still wins).
+function(package_database dir)
+    set(status "")
+    foreach(package ${ARGN})
+        string(REGEX MATCH "^([^ ]+) ([^ ]+) ([^ ]+) ?(.*)$" _ "${package}")
+        set(state "install ok ${CMAKE_MATCH_3}")
+        if(CMAKE_MATCH_3 STREQUAL "config-files")
+            set(state "deinstall ok config-files")
+        endif()
+        string(APPEND status "Package: ${CMAKE_MATCH_1}\nStatus: ${state}\n"
+            "Architecture: ${CMAKE_MATCH_2}\nVersion: 1\n")
+        if(CMAKE_MATCH_4)
+            string(APPEND status "Provides: ${CMAKE_MATCH_4}\n")
+        endif()
+        string(APPEND status "\n")
+    endforeach()
+    file(WRITE "${dir}/dpkg/status" "${status}")
+    file(WRITE "${dir}/bin/dpkg-checkbuilddeps"
+        "#!/bin/sh\nexec '${dpkg_checkbuilddeps}' --admindir='${dir}/dpkg' \"$@\"\n")
+    file(CHMOD "${dir}/bin/dpkg-checkbuilddeps" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
 
 set(build "${SOURCE}/build.sh")
 if(CHECK STREQUAL "build_sh_words")
     # A word that is refused reaches no apt: build.sh checks the presets after
     # its own tools are found installed.
-    needs_dpkg_perl()
+    needs_dpkg_dev()
     file(REMOVE_RECURSE "${WORK}")
     refusing_stand_ins("${WORK}/bin")
     foreach(words "frob" "test;bogus" "test;default;extra" "abi-baseline;bogus" "abi-baseline;clang"
@@ -140,10 +167,7 @@ if(CHECK STREQUAL "build_sh_words")
             "as-new-user|Runs the README's commands|no suite given|"
             "as-new-user|Runs the README's commands|'trixie' and 'forky'|trixie;forky"
             "as-new-user|Runs the README's commands|'--bogus'|forky;--bogus"
-            "as-new-user|Runs the README's commands|no command given after '--'|forky;--"
-            "build-deps|Prints the Debian packages|'bogus'|bogus"
-            "build-deps|Prints the Debian packages|--profiles needs a value|--profiles"
-            "build-deps|Prints the Debian packages|'nocheck nodoc'|--profiles;nocheck nodoc")
+            "as-new-user|Runs the README's commands|no command given after '--'|forky;--")
         string(REPLACE "|" ";" case "${case}")
         list(POP_FRONT case script usage word)
         refused(${script}.sh "${word}" "${SOURCE}/scripts/${script}.sh" ${case})
@@ -186,22 +210,23 @@ elseif(CHECK STREQUAL "build_deps")
         message(STATUS "not a Debian system: nothing to check")
         return()
     endif()
-    needs_dpkg_perl()
+    needs_dpkg_dev()
     file(REMOVE_RECURSE "${WORK}")
     refusing_stand_ins("${WORK}/bin")
     # Both flavours' Qt always; the ABI, symbol and pkg-config tools only for
-    # the test suite.
-    foreach(case "all|" "nocheck|--profiles;nocheck" "nocheck|--profiles=nodoc,nocheck")
+    # the test suite; never the package build's own debhelper-compat.
+    foreach(case "all|" "nocheck|nocheck" "nocheck|nodoc,nocheck")
         string(REPLACE "|" ";" case "${case}")
         list(POP_FRONT case profile)
-        execute_process(COMMAND "${SOURCE}/scripts/build-deps.sh" ${case}
+        execute_process(COMMAND bash -c ". \"$1/scripts/lib.sh\" && build_deps \"$2\"" build_deps "${SOURCE}" ${case}
             OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
         string(REGEX REPLACE "\n$" "" packages "${out}")
         string(REPLACE "\n" ";" packages "${packages}")
         set(wrong "")
         foreach(package debhelper-compat cmake ninja-build qtbase5-dev qt6-base-dev abigail-tools binutils pkgconf)
             set(wanted TRUE)
-            if(profile STREQUAL "nocheck" AND package MATCHES "^(abigail-tools|binutils|pkgconf)$")
+            if(package STREQUAL "debhelper-compat"
+                    OR (profile STREQUAL "nocheck" AND package MATCHES "^(abigail-tools|binutils|pkgconf)$"))
                 set(wanted FALSE)
             endif()
             if(package IN_LIST packages)
@@ -214,7 +239,7 @@ elseif(CHECK STREQUAL "build_deps")
             endif()
         endforeach()
         if(NOT result EQUAL 0 OR wrong)
-            message(FATAL_ERROR "build-deps.sh ${case}: exit ${result}; wrong about ${wrong}:\n${out}${err}")
+            message(FATAL_ERROR "build_deps '${case}': exit ${result}; wrong about ${wrong}:\n${out}${err}")
         endif()
     endforeach()
 elseif(CHECK STREQUAL "ensure_packages_idle")
@@ -230,33 +255,32 @@ elseif(CHECK STREQUAL "ensure_packages_provided")
         message(STATUS "not a Debian system: nothing to check")
         return()
     endif()
-    # dpkg knows one package by name, pkgconf-stand-in; asked for every
-    # package, it reports that one installed, providing pkg-config, and
-    # gone-tool's provider removed (its files gone, its record kept).
+    needs_dpkg_dev()
+    # dpkg knows two packages: pkgconf-stand-in, installed, providing
+    # pkg-config, and gone-tool's provider, removed (its files gone, its
+    # record kept).
     file(REMOVE_RECURSE "${WORK}")
     set(bin "${WORK}/bin")
     execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native OUTPUT_STRIP_TRAILING_WHITESPACE)
-    file(WRITE "${bin}/dpkg-query" "#!/bin/sh
-last=''
-for word in \"$@\"; do last=$word; done
-case \"$last\" in
-    pkgconf-stand-in) echo '${native} installed' ;;
-    -f=*) printf '${native} installed\\tpkg-config (= 1.8.1-1), pkg-config-stand-in\\n'
-          printf '${native} config-files\\tgone-tool\\n'
-          printf 'all installed\\t\\n' ;;
-    *) exit 1 ;;
-esac
+    package_database("${WORK}"
+        "pkgconf-stand-in ${native} installed pkg-config (= 1.8.1-1), pkg-config-stand-in"
+        "gone-provider ${native} config-files gone-tool")
+    # Enabling another architecture would change this machine's dpkg.
+    file(WRITE "${bin}/dpkg" "#!/bin/sh
+[ \"$1\" != --add-architecture ] || { echo \"dpkg was run: $*\" >&2; exit 1; }
+exec /usr/bin/dpkg \"$@\"
 ")
-    refusing_stand_ins("${bin}" dpkg-query)
+    refusing_stand_ins("${bin}" dpkg)
     set(ensure "${SOURCE}/scripts/ensure-packages.sh")
     expect(0 "^$" "${ensure}" pkg-config pkgconf-stand-in pkg-config-stand-in)
     set(other amd64)
     if(native STREQUAL "amd64")
         set(other i386)
     endif()
-    # Run by a user, the script asks sudo first; as root, apt-get.
-    foreach(missing gone-tool pkg-conf pkg-config-stand "pkg-config:${other}")
-        expect(1 "installing ${missing}\n.*(apt-get|sudo) was run" "${ensure}" pkg-config ${missing})
+    # Run by a user, the script asks sudo first; as root, apt-get, or dpkg
+    # for another architecture.
+    foreach(missing gone-tool pkg-conf pkg-config-stand "pkgconf-stand-in:${other}")
+        expect(1 "installing ${missing}\n.*(apt-get|sudo|dpkg) was run" "${ensure}" pkg-config ${missing})
     endforeach()
 elseif(CHECK STREQUAL "ensure_packages_locked")
     if(NOT EXISTS /usr/bin/dpkg-query)
@@ -264,34 +288,35 @@ elseif(CHECK STREQUAL "ensure_packages_locked")
         return()
     endif()
     # apt-get fails as apt does while another apt or dpkg holds a lock: its
-    # first update on the lists' lock, its first install on dpkg's. Then
-    # it installs the package, which dpkg-query reports from then on.
+    # first update on the lists' lock, its first satisfy on dpkg's. Then
+    # it installs the package, which dpkg-checkbuilddeps finds from then on.
     file(REMOVE_RECURSE "${WORK}")
     set(bin "${WORK}/bin")
     set(calls "${WORK}/apt-get.calls")
     file(WRITE "${bin}/apt-get" [=[#!/bin/sh
 log=$(dirname "$0")/../apt-get.calls
 for word in "$@"; do
-    case "$word" in update | install) command=$word ;; esac
+    case "$word" in update | satisfy) command=$word ;; esac
 done
 echo "$command: $*" >>"$log"
 if [ "$(grep -c "^$command:" "$log")" -eq 1 ]; then
     case "$command" in
         update) echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2 ;;
-        install) echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)" >&2 ;;
+        satisfy) echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)" >&2 ;;
     esac
     exit 100
 fi
-[ "$command" = install ] && touch "$(dirname "$0")/../installed"
+[ "$command" = satisfy ] && touch "$(dirname "$0")/../installed"
 exit 0
 ]=])
-    file(WRITE "${bin}/dpkg-query" [=[#!/bin/sh
-[ -e "$(dirname "$0")/../installed" ] || exit 1
-echo "all installed"
+    file(WRITE "${bin}/dpkg-checkbuilddeps" [=[#!/bin/sh
+[ -e "$(dirname "$0")/../installed" ] && exit 0
+echo "dpkg-checkbuilddeps: error: Unmet build dependencies: lanyardargs-stand-in" >&2
+exit 1
 ]=])
     file(WRITE "${bin}/sleep" "#!/bin/sh\nexit 0\n")
     file(WRITE "${bin}/sudo" "#!/bin/sh\nexec \"$@\"\n")
-    foreach(tool apt-get dpkg-query sleep sudo)
+    foreach(tool apt-get dpkg-checkbuilddeps sleep sudo)
         file(CHMOD "${bin}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     endforeach()
     set(ENV{PATH} "${bin}:$ENV{PATH}")
@@ -299,9 +324,9 @@ echo "all installed"
     expect(0 "another apt or dpkg holds its lock" "${SOURCE}/scripts/ensure-packages.sh" lanyardargs-stand-in)
     file(STRINGS "${calls}" lines)
     list(TRANSFORM lines REPLACE ":.*" "")
-    if(NOT lines STREQUAL "update;update;install;install")
+    if(NOT lines STREQUAL "update;update;satisfy;satisfy")
         file(READ "${calls}" all)
-        message(FATAL_ERROR "apt-get was run as 'update, update, install, install' should be:
+        message(FATAL_ERROR "apt-get was run as 'update, update, satisfy, satisfy' should be:
 ${all}")
     endif()
 elseif(CHECK STREQUAL "example_alone")
@@ -309,7 +334,7 @@ elseif(CHECK STREQUAL "example_alone")
         message(STATUS "not a Debian system: nothing to check")
         return()
     endif()
-    needs_dpkg_perl()
+    needs_dpkg_dev()
     file(REMOVE_RECURSE "${WORK}")
     set(copy "${WORK}/tree")
     foreach(part build.sh CMakeLists.txt CMakePresets.json cmake include src examples scripts)
@@ -317,18 +342,16 @@ elseif(CHECK STREQUAL "example_alone")
     endforeach()
     file(COPY "${SOURCE}/packaging/debian/control" DESTINATION "${copy}/packaging/debian")
     # What the example needs: the build dependencies that building alone
-    # needs, of Qt 5's flavour, and the compiler and make. dpkg-query
-    # reports everything else missing (Qt 6 and the tests' tools among
-    # them); installing it would fail.
+    # needs, of Qt 5's flavour, and the compiler and make. dpkg knows no
+    # other package (Qt 6 and the tests' tools among them); installing one
+    # would fail.
     set(bin "${WORK}/bin")
-    file(WRITE "${bin}/dpkg-query" [=[#!/bin/sh
-for word in "$@"; do name=$word; done
-case "$name" in
-    cmake | ninja-build | make | g++ | qtbase5-dev | libdpkg-perl) echo "all installed" ;;
-    *) echo "dpkg-query was asked about $name" >&2; exit 1 ;;
-esac
-]=])
-    refusing_stand_ins("${bin}" dpkg-query)
+    set(known "")
+    foreach(package cmake ninja-build make g++ qtbase5-dev dpkg-dev)
+        list(APPEND known "${package} all installed")
+    endforeach()
+    package_database("${WORK}" ${known})
+    refusing_stand_ins("${bin}")
     expect(0 "\n  bytes: 61 20 c3 a9 \\(4\\)\n" "${copy}/build.sh" example "a é")
 elseif(CHECK STREQUAL "debian_rules")
     find_program(make NAMES make gmake)
