@@ -146,9 +146,8 @@ std::string textOf(const char16_t *begin, const char16_t *end)
     if (length > quint64(end - begin))
         return resultOfLength(
                 length, [&](char *out) { return written(out, Form::write(begin, end, out)); });
-    return resultOfLength(length, [&](char *out) {
-        return written(out, Form::narrow(begin, end, out, !ascii));
-    });
+    return resultOfLength(
+            length, [&](char *out) { return written(out, Form::narrow(begin, end, out, !ascii)); });
 }
 
 std::string textToStdString(const QString &text)

@@ -123,8 +123,12 @@ QString faultAt(const char16_t *units, int size)
     if (fault.isEmpty() && __builtin_cpu_supports("sse2"))
         fault = check(
                 "the SSE2 form built apart",
-                [](const char16_t *b, const char16_t *e) { return sse2::utf8Length(b, e, nullptr); },
-                [](const char16_t *b, const char16_t *e, char *o) { return sse2::writeUtf8(b, e, o); },
+                [](const char16_t *b, const char16_t *e) {
+                    return sse2::utf8Length(b, e, nullptr);
+                },
+                [](const char16_t *b, const char16_t *e, char *o) {
+                    return sse2::writeUtf8(b, e, o);
+                },
                 [](const char16_t *b, const char16_t *e, char *o) {
                     return sse2::narrowOneByte(b, e, o, true);
                 });
