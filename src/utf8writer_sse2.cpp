@@ -63,16 +63,25 @@ namespace sse2 {
 
 static_assert(probeUnits == details::probeUnits, "the SSE2 form's probe");
 
+// Each entry point aligns the stack to 16 bytes, for the SSE2 registers
+// that the writer keeps on it: code built without SSE2 may call the
+// library with a stack aligned to 4 bytes only, as the old 32-bit x86 ABI
+// let it, and nothing but this file needs more.
+#define LANYARDARGS_SSE2_ENTRY __attribute__((force_align_arg_pointer))
+
+LANYARDARGS_SSE2_ENTRY
 quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *ascii)
 {
     return details::utf8Length(begin, end, ascii);
 }
 
+LANYARDARGS_SSE2_ENTRY
 char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 {
     return details::writeUtf8(begin, end, out);
 }
 
+LANYARDARGS_SSE2_ENTRY
 char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out, bool surrogates)
 {
     return details::narrowOneByte(begin, end, out, surrogates);
