@@ -12,9 +12,9 @@
 // rest of the library too, which would then run SSE2 instructions on any
 // processor. The writer's own functions are of internal linkage; the bit
 // functions of Qt's that it calls, which an unoptimised build emits out of
-// line, are hidden below by copies of internal linkage. The ELF builds'
-// test writer_sse2_symbols checks the object file, unoptimised too: apart
-// from these three, every symbol it defines is local.
+// line, are hidden below by copies of internal linkage. The test
+// writer_sse2_symbols checks the object file, unoptimised too: apart from
+// these three, every symbol it defines is local.
 
 #include <QtCore/QtGlobal>
 

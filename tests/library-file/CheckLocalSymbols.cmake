@@ -8,6 +8,8 @@
 # built with other instructions could be the copy that the linker keeps
 # for every object of the library.
 #
+# ELF objects and MinGW's COFF objects alike.
+#
 #   cmake -DNM=<nm> -DENTRY_POINTS=<regex of mangled names> -DOBJECTS=<file;file...>
 #         [-DUNOPTIMISED=<file;file...>] -P CheckLocalSymbols.cmake
 
@@ -28,7 +30,8 @@ foreach(object IN LISTS OBJECTS UNOPTIMISED)
         set(name "${CMAKE_MATCH_2}")
         # Lower case is local, but for u (unique global), v and w (weak)
         # and i (an indirect function, global on some targets).
-        if(type MATCHES "^[a-z]$" AND NOT type MATCHES "^[iuvw]$")
+        # N is a debugging symbol (COFF's sections of debugging data).
+        if(type MATCHES "^[a-z]$" AND NOT type MATCHES "^[iuvw]$" OR type STREQUAL "N")
             continue()
         elseif(type STREQUAL "T" AND name MATCHES "${ENTRY_POINTS}")
             math(EXPR entries "${entries} + 1")
