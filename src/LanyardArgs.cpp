@@ -6,6 +6,18 @@
 
 #include "utf8writer.h"
 
+// 32-bit x86 built without SSE2 takes the writer's SSE2 form, built apart,
+// where the processor has SSE2.
+#if defined(LANYARDARGS_SSE2_AT_RUN_TIME) && !defined(LANYARDARGS_SSE2) \
+        && !defined(LANYARDARGS_PORTABLE_ONLY)
+#define LANYARDARGS_SSE2_DISPATCH 1
+#include "utf8writer_sse2.h"
+
+#include <atomic>
+
+#include <cpuid.h>
+#endif
+
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -72,37 +84,102 @@ std::size_t written(const char *from, const char *to)
     return std::size_t(to - from);
 }
 
+// The writer's forms: the one this file is built with, and the SSE2 form
+// built apart.
+struct BuiltForm
+{
+    static quint64 length(const char16_t *begin, const char16_t *end, bool *ascii)
+    {
+        return utf8Length(begin, end, ascii);
+    }
+    static char *write(const char16_t *begin, const char16_t *end, char *out)
+    {
+        return writeUtf8(begin, end, out);
+    }
+    static char *narrow(const char16_t *begin, const char16_t *end, char *out, bool surrogates)
+    {
+        return narrowOneByte(begin, end, out, surrogates);
+    }
+    static constexpr int probeUnits = details::probeUnits;
+};
+
+#ifdef LANYARDARGS_SSE2_DISPATCH
+struct Sse2Form
+{
+    static quint64 length(const char16_t *begin, const char16_t *end, bool *ascii)
+    {
+        return sse2::utf8Length(begin, end, ascii);
+    }
+    static char *write(const char16_t *begin, const char16_t *end, char *out)
+    {
+        return sse2::writeUtf8(begin, end, out);
+    }
+    static char *narrow(const char16_t *begin, const char16_t *end, char *out, bool surrogates)
+    {
+        return sse2::narrowOneByte(begin, end, out, surrogates);
+    }
+    static constexpr int probeUnits = sse2::probeUnits;
+};
+
+// CPUID's leaf 1 has SSE2 in bit 26 of EDX. The processors without CPUID
+// (before the late 486s) have no SSE2 either.
+bool processorHasSse2()
+{
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+}
+
+// The processor's answer, asked at the first call that needs it, not at
+// load: 0 until then, 1 without SSE2, 2 with it. Calls that race to ask
+// store the same answer.
+std::atomic<unsigned char> sse2Answer{ 0 };
+#endif
+
+template<typename Form>
+std::string textOf(const char16_t *begin, const char16_t *end)
+{
+    bool ascii = false;
+    const quint64 length = Form::length(begin, end, &ascii);
+    if (length > quint64(end - begin))
+        return resultOfLength(
+                length, [&](char *out) { return written(out, Form::write(begin, end, out)); });
+    return resultOfLength(
+            length, [&](char *out) { return written(out, Form::narrow(begin, end, out, !ascii)); });
+}
+
 std::string textToStdString(const QString &text)
 {
     if (text.isEmpty())
         return {};
     const char16_t *begin = unitsOf(text);
     const char16_t *end = begin + text.size();
-    bool ascii = false;
-    const quint64 length = utf8Length(begin, end, &ascii);
-    if (length > quint64(end - begin))
-        return resultOfLength(length,
-                              [&](char *out) { return written(out, writeUtf8(begin, end, out)); });
-    return resultOfLength(length, [&](char *out) {
-        return written(out, narrowOneByte(begin, end, out, !ascii));
-    });
+#ifdef LANYARDARGS_SSE2_DISPATCH
+    // Text shorter than a block, which the SSE2 form measures a unit at a
+    // time, takes the words of this build's form.
+    if (end - begin >= blockUnits && writesWithSse2())
+        return textOf<Sse2Form>(begin, end);
+#endif
+    return textOf<BuiltForm>(begin, end);
 }
 
 // The same bytes as encoding the joined text: the separator is a character
 // of its own between every two elements, so no surrogate pair forms across
 // an element's edge, and a lone surrogate at an edge stays lone. The joined
 // text itself is never made.
-std::string listToStdString(const QStringList &values)
+template<typename Form>
+std::string listOf(const QStringList &values)
 {
-    if (values.size() <= 1)
-        return values.isEmpty() ? std::string() : textToStdString(values.first());
     // Elements are often words, shorter than a block: those take the
     // scalar functions directly.
     quint64 length = quint64(values.size() - 1);
     for (const QString &value : values) {
         const char16_t *begin = unitsOf(value);
         const char16_t *end = begin + value.size();
-        length += end - begin < blockUnits ? scalarUtf8Length(begin, end) : utf8Length(begin, end);
+        length += end - begin < blockUnits ? scalarUtf8Length(begin, end)
+                                           : Form::length(begin, end, nullptr);
     }
     return resultOfLength(length, [&](char *out) {
         char *at = out;
@@ -113,14 +190,37 @@ std::string listToStdString(const QStringList &values)
             first = false;
             const char16_t *begin = unitsOf(value);
             const char16_t *end = begin + value.size();
-            at = end - begin < probeUnits ? scalarWriteUtf8(begin, end, at)
-                                          : writeUtf8(begin, end, at);
+            at = end - begin < Form::probeUnits ? scalarWriteUtf8(begin, end, at)
+                                                : Form::write(begin, end, at);
         }
         return written(out, at);
     });
 }
 
+std::string listToStdString(const QStringList &values)
+{
+    if (values.size() <= 1)
+        return values.isEmpty() ? std::string() : textToStdString(values.first());
+#ifdef LANYARDARGS_SSE2_DISPATCH
+    if (writesWithSse2())
+        return listOf<Sse2Form>(values);
+#endif
+    return listOf<BuiltForm>(values);
+}
+
 } // namespace
+
+#ifdef LANYARDARGS_SSE2_DISPATCH
+bool writesWithSse2()
+{
+    unsigned char answer = sse2Answer.load(std::memory_order_relaxed);
+    if (answer == 0) {
+        answer = processorHasSse2() ? 2 : 1;
+        sse2Answer.store(answer, std::memory_order_relaxed);
+    }
+    return answer == 2;
+}
+#endif
 
 std::string ArgToString(const QString &value)
 {

@@ -26,9 +26,11 @@
 //   narrowed as it is read.
 //
 // The blocks are SSE2 code where the build has SSE2 (x86-64; 32-bit x86
-// under Qt 6, which needs SSE2 itself); elsewhere loops of a fixed length,
-// which compilers turn into vector code where the processor has a vector
-// unit, and words of 4 units where it has none. LANYARDARGS_PORTABLE_ONLY
+// under Qt 6, which needs SSE2 itself; under Qt 5, utf8writer_sse2.cpp,
+// which the library takes where the processor has SSE2); elsewhere loops
+// of a fixed length, which compilers turn into vector code where the
+// processor has a vector unit, and words of 4 units where it has none,
+// as 32-bit x86 under Qt 5 without SSE2. LANYARDARGS_PORTABLE_ONLY
 // takes the portable blocks on x86 too, for the benchmarks and a test
 // build; LANYARDARGS_PORTABLE_WORDS with it the words, for the tests.
 //

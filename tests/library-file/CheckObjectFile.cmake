@@ -24,7 +24,9 @@ foreach(object IN LISTS OBJECTS)
         # the version tag of the QtCore it was built against, which every
         # object that includes Qt's headers holds, so that an older QtCore
         # is refused at load. Neither is data of the library's own.
-        if(line MATCHES " (DW\\.ref\\.[^ ]+|qt_version_tag_use)$")
+        # sse2Answer is the one byte that 32-bit x86 builds without SSE2
+        # keep: whether the processor has SSE2, asked at the first call.
+        if(line MATCHES " (DW\\.ref\\.[^ ]+|qt_version_tag_use|_ZN7Kestrio7Lanyard7details12_GLOBAL__N_110sse2AnswerE)$")
             continue()
         elseif(line MATCHES "^[0-9a-fA-F]* ([BbDdGgSsVvu]) (.+)$")
             list(APPEND problems "${object}: data symbol ${CMAKE_MATCH_2} (${CMAKE_MATCH_1})")

@@ -7,11 +7,15 @@
 // starts and once starting where one ends, and given to the library as
 // QString::fromRawData() over those units; a read beyond them stops the
 // test with SIGSEGV. Through the library, and through its writer's own
-// functions in this build's form and the portable ones, at every length up
-// to a few blocks and with wide units, pairs and lone halves at the edges.
+// functions in this build's form, the portable ones and the SSE2 form that
+// 32-bit x86 builds without SSE2 have built apart, at every length up to a
+// few blocks and with wide units, pairs and lone halves at the edges.
 
 #include "utf8writer.h"
 #include "lonesurrogates_portable.h"
+#ifdef LANYARDARGS_HAVE_SSE2_FORM
+#include "utf8writer_sse2.h"
+#endif
 #include "utf8reference.h"
 
 #include <LanyardArgs.h>
@@ -115,6 +119,20 @@ QString faultAt(const char16_t *units, int size)
     if (fault.isEmpty())
         fault = check("the portable writer in words", wordsUtf8Length, wordsWriteUtf8,
                       wordsNarrowOneByte);
+#ifdef LANYARDARGS_HAVE_SSE2_FORM
+    if (fault.isEmpty() && __builtin_cpu_supports("sse2"))
+        fault = check(
+                "the SSE2 form built apart",
+                [](const char16_t *b, const char16_t *e) {
+                    return sse2::utf8Length(b, e, nullptr);
+                },
+                [](const char16_t *b, const char16_t *e, char *o) {
+                    return sse2::writeUtf8(b, e, o);
+                },
+                [](const char16_t *b, const char16_t *e, char *o) {
+                    return sse2::narrowOneByte(b, e, o, true);
+                });
+#endif
     return fault;
 }
 

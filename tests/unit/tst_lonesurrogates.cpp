@@ -6,16 +6,20 @@
 // encoder and against its own scalar writer, the definition: this build's
 // form (SSE2 blocks on x86-64), the portable blocks that builds without
 // SSE2 take (loops of a fixed length, and words of 4 units where the
-// processor has no vector unit), and the scalar writer alone. Each must measure the encoder's
-// length, each unpaired surrogate as the one byte '?', write its bytes
-// within that length and not a byte past it, and narrow text of one byte a
-// unit, ASCII and unpaired surrogates. The blocks are 32 units long: every place of a
-// lone half, a pair, a reversed pair, and runs of wider units that start
-// and end on either side of a block's edge or inside the text's last,
-// partial block.
+// processor has no vector unit), the SSE2 form that 32-bit x86 builds
+// without SSE2 have built apart, and the scalar writer alone. Each must
+// measure the encoder's length, each unpaired surrogate as the one byte
+// '?', write its bytes within that length and not a byte past it, and
+// narrow text of one byte a unit, ASCII and unpaired surrogates. The blocks
+// are 32 units long: every place of a lone half, a pair, a reversed pair,
+// and runs of wider units that start and end on either side of a block's
+// edge or inside the text's last, partial block.
 
 #include "utf8writer.h"
 #include "lonesurrogates_portable.h"
+#ifdef LANYARDARGS_HAVE_SSE2_FORM
+#include "utf8writer_sse2.h"
+#endif
 #include "utf8reference.h"
 
 #include <QtTest/QtTest>
@@ -33,6 +37,12 @@ struct Scan
     char *(*narrowOneByte)(const char16_t *, const char16_t *, char *);
 };
 
+#ifdef LANYARDARGS_HAVE_SSE2_FORM
+// The SSE2 form built apart, which 32-bit x86 builds without SSE2 take
+// where the processor has it.
+constexpr const char *sse2Scan = "SSE2 form built apart";
+#endif
+
 const Scan scans[] = {
     { "this build's",
       [](const char16_t *begin, const char16_t *end) {
@@ -46,6 +56,18 @@ const Scan scans[] = {
       } },
     { "portable", portableUtf8Length, portableWriteUtf8, portableNarrowOneByte },
     { "portable words", wordsUtf8Length, wordsWriteUtf8, wordsNarrowOneByte },
+#ifdef LANYARDARGS_HAVE_SSE2_FORM
+    { sse2Scan,
+      [](const char16_t *begin, const char16_t *end) {
+          return Kestrio::Lanyard::details::sse2::utf8Length(begin, end, nullptr);
+      },
+      [](const char16_t *begin, const char16_t *end, char *out) {
+          return Kestrio::Lanyard::details::sse2::writeUtf8(begin, end, out);
+      },
+      [](const char16_t *begin, const char16_t *end, char *out) {
+          return Kestrio::Lanyard::details::sse2::narrowOneByte(begin, end, out, true);
+      } },
+#endif
     { "scalar",
       [](const char16_t *begin, const char16_t *end) {
           return Kestrio::Lanyard::details::scalarUtf8Length(begin, end);
@@ -56,6 +78,17 @@ const Scan scans[] = {
       nullptr },
 };
 constexpr int scanCount = int(sizeof scans / sizeof scans[0]);
+
+// Whether this processor runs the scan: the SSE2 form needs SSE2.
+bool runsHere(int scan)
+{
+#ifdef LANYARDARGS_HAVE_SSE2_FORM
+    if (scans[scan].name == sse2Scan)
+        return __builtin_cpu_supports("sse2");
+#endif
+    Q_UNUSED(scan);
+    return true;
+}
 
 // What is left after the bytes a function may write, to show any it writes
 // beyond them.
@@ -175,6 +208,8 @@ void TestLoneSurrogates::everyPlace()
     // At each place: a lone high and a lone low surrogate, a pair, and a
     // reversed pair.
     QFETCH(int, scan);
+    if (!runsHere(scan))
+        QSKIP("The processor has no SSE2");
     QFETCH(QChar, background);
     QFETCH(int, size);
 
@@ -252,6 +287,8 @@ void TestLoneSurrogates::unitBytes_data()
 void TestLoneSurrogates::unitBytes()
 {
     QFETCH(int, scan);
+    if (!runsHere(scan))
+        QSKIP("The processor has no SSE2");
     QFETCH(QChar, background);
     QFETCH(QString, units);
     QFETCH(int, size);
@@ -290,6 +327,8 @@ void TestLoneSurrogates::runs()
     // place, of lengths that end a unit before a block's edge, on it and a
     // unit after it, in texts whose last block is whole or partial.
     QFETCH(int, scan);
+    if (!runsHere(scan))
+        QSKIP("The processor has no SSE2");
     QFETCH(QString, unit);
     for (const int size : { 64, 70, 96 }) {
         for (int start = 0; start < size; ++start) {
@@ -316,6 +355,8 @@ void TestLoneSurrogates::random()
     // Texts of up to 600 units of pairs, lone halves, U+0000 and letters, in
     // several mixes; a fixed seed, so that a failure comes back.
     QFETCH(int, scan);
+    if (!runsHere(scan))
+        QSKIP("The processor has no SSE2");
     std::mt19937 random(20261223);
     const char16_t units[] = { u'a',   u';',   0x0000, 0x00E9, 0x8000,
                                0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF };
