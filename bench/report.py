@@ -59,7 +59,8 @@ LISTS = {"ascii": "list of ASCII words", "mixed": "list of words of mixed script
 PATHS = {
     "x86_64": "x86-64",
     "x86_64-portable": "x86-64, portable path",
-    "i386": "i386, no SSE2",
+    "i386": "i386, Qt 5: SSE2 chosen at run time",
+    "i386-portable": "i386, Qt 5, portable path: no SSE2",
     "forky": "x86-64, Debian testing",
 }
 

@@ -19,9 +19,12 @@
 #   x86_64-portable-qt5, x86_64-portable-qt6  the library compiled with
 #                                             -DLANYARDARGS_PORTABLE_ONLY: its
 #                                             portable path alone
-#   i386-qt5                                  Debian's i686 baseline, no SSE2
-#                                             (the i686 cross compiler and
-#                                             qtbase5-dev:i386)
+#   i386-qt5                                  Debian's i686 baseline (the i686
+#                                             cross compiler and
+#                                             qtbase5-dev:i386): SSE2 where
+#                                             the processor has it
+#   i386-portable-qt5                         the same, its portable path
+#                                             alone: a processor without SSE2
 #   forky-qt6, forky-qt5                      Debian testing, with simdutf:
 #                                             made and run in a chroot of
 #                                             forky (scripts/debian-chroot.sh)
@@ -50,7 +53,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/lib.sh"
 
-host_builds=(x86_64-qt5 x86_64-qt6 x86_64-portable-qt5 x86_64-portable-qt6 i386-qt5)
+host_builds=(x86_64-qt5 x86_64-qt6 x86_64-portable-qt5 x86_64-portable-qt6 i386-qt5 i386-portable-qt5)
 peer_builds=(forky-qt6 forky-qt5)
 
 quick=false peer=true raw_only=false
@@ -65,7 +68,7 @@ for word in "$@"; do
             exit 0
             ;;
         -*) refuse "unknown option '$word'" ;;
-        x86_64-qt5 | x86_64-qt6 | x86_64-portable-qt5 | x86_64-portable-qt6 | i386-qt5 | forky-qt6 | forky-qt5)
+        x86_64-qt5 | x86_64-qt6 | x86_64-portable-qt5 | x86_64-portable-qt6 | i386-qt5 | i386-portable-qt5 | forky-qt6 | forky-qt5)
             builds+=("$word")
             ;;
         *) refuse "unknown build '$word' (${host_builds[*]} ${peer_builds[*]})" ;;
