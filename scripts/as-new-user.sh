@@ -127,8 +127,10 @@ git clone -q /var/tmp/lanyardargs.git lanyardargs
 cd lanyardargs
 export CI='${CI:-}'${lock:+
 export LANYARDARGS_LARGE_TEST_LOCK=$lock}
-run() { echo \"+ \$*\" >&2; started=\$(date +%s); bash -c \"\$*\" || exit; echo \"as-new-user: \$*: done in \$((\$(date +%s) - started)) s\" >&2; }
-$(printf '%s\n' "$command" | sed 's/ *&& */\n/g' | while IFS= read -r line; do printf 'run %q\n' "$line"; done)
+$(printf '%s\n' "$command" | sed 's/ *&& */\n/g' | while IFS= read -r line; do
+    printf 'echo %q >&2; started=$(date +%%s); bash -c %q || exit\n' "+ $line" "$line"
+    printf 'echo %q"$(($(date +%%s) - started)) s" >&2\n' "as-new-user: $line: done in "
+done)
 "
 
 echo "as-new-user: $suite: as $user, in a clone of the tree: $command" >&2

@@ -118,5 +118,5 @@ end_root_run() {
     else
         echo "$1: FAILED (exit $status) after $(($(date +%s) - start)) s" >&2
     fi
-    exit "$status"
+    return "$status"
 }
