@@ -194,14 +194,36 @@ inline __m128i halfLanes(__m128i units, short half)
 // units, into arrays of their own, which no store can alias, so that
 // compilers make vector code of them.
 
+// The OR of the `Units` units at p as the 4 lanes of a word: 8 lanes of
+// them ORed, then two words of those.
+template<int Units>
+inline quint64 laneOr(const char16_t *p)
+{
+    char16_t lanes[8]; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
+    for (int k = 0; k < 8; ++k)
+        lanes[k] = p[k];
+    for (int at = 8; at < Units; at += 8) {
+        for (int k = 0; k < 8; ++k)
+            lanes[k] |= p[at + k];
+    }
+    quint64 words[2]; // NOLINT(modernize-avoid-c-arrays)
+    std::memcpy(words, lanes, sizeof words);
+    return words[0] | words[1];
+}
+
+// Whether a lane of `lanes` is from `floor` up, a power of 2.
+constexpr bool anyFrom(quint64 lanes, char16_t floor)
+{
+    return (lanes & (quint64(char16_t(0x10000 - floor)) * 0x0001000100010001u)) != 0;
+}
+
 // The OR of the `Units` units at p.
 template<int Units>
 inline char16_t unitsOr(const char16_t *p)
 {
-    char16_t any = 0;
-    for (int k = 0; k < Units; ++k)
-        any |= p[k];
-    return any;
+    quint64 any = laneOr<Units>(p);
+    any |= any >> 32;
+    return char16_t(any | any >> 16);
 }
 
 // Writes the low bytes of the `Units` units at p at out.
@@ -222,6 +244,51 @@ inline unsigned wideUnitCount(const char16_t *p)
     for (int k = 0; k < Units; ++k)
         count += char16_t(p[k] >= 0x80);
     return count;
+}
+
+// A byte for each of the `Units` units at p, 1 where the unit is from
+// U+0080 up and 0 otherwise, read 8 at a time by markWord(): the wider
+// units of a probe or a chunk found without a loop over its units.
+template<int Units>
+inline void markWideUnits(const char16_t *p, unsigned char *marks)
+{
+    for (int k = 0; k < Units; ++k)
+        marks[k] = p[k] >= 0x80;
+}
+
+// The 8 marks at `marks` as a word.
+inline quint64 markWord(const unsigned char *marks)
+{
+    quint64 word = 0;
+    std::memcpy(&word, marks, sizeof word);
+    return word;
+}
+
+// The place, among its word's 8, of the first unit that the word marks,
+// and the word without that mark: the first byte in memory is the word's
+// low byte where the processor puts the low byte first, its high byte
+// otherwise.
+inline int firstMarked(quint64 marks)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return int(qCountTrailingZeroBits(marks)) / 8;
+#else
+    return int(qCountLeadingZeroBits(marks)) / 8;
+#endif
+}
+inline quint64 withoutFirstMarked(quint64 marks)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return marks & (marks - 1);
+#else
+    return marks & ~(quint64(1) << (56 - 8 * firstMarked(marks)));
+#endif
+}
+
+// How many units the word marks.
+inline unsigned markCount(quint64 marks)
+{
+    return unsigned((marks * 0x0101010101010101u) >> 56);
 }
 #else
 #define LANYARDARGS_UNIT_WORDS 1
@@ -272,6 +339,17 @@ inline unsigned wideUnitCount(const char16_t *p)
     return unsigned((count * 0x0001000100010001u) >> 48);
 }
 #endif
+
+// Writes the `Units` units at p, ASCII or unpaired surrogates, at out:
+// ASCII as itself, each surrogate as '?'.
+template<int Units>
+inline void narrowMarkingWide(const char16_t *p, char *out)
+{
+    char bytes[Units]; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
+    for (int k = 0; k < Units; ++k)
+        bytes[k] = p[k] < 0x80 ? char(p[k]) : '?';
+    std::memcpy(out, bytes, Units);
+}
 #endif
 
 // The bytes beyond one a unit that the block at p, in the text from begin
@@ -354,6 +432,10 @@ inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
     const __m128i bits = _mm_or_si128(any(0), any(blockUnits));
     wide = (_mm_movemask_epi8(wideLanes(bits)) & 0xAAAA) != 0;
     wider = (_mm_movemask_epi8(_mm_adds_epu16(bits, _mm_set1_epi16(0x7800))) & 0xAAAA) != 0;
+#elif !defined(LANYARDARGS_UNIT_WORDS)
+    const quint64 any = laneOr<2 * blockUnits>(p);
+    wide = anyFrom(any, 0x80);
+    wider = anyFrom(any, 0x800);
 #else
     const char16_t any = unitsOr<2 * blockUnits>(p);
     wide = any >= 0x80;
@@ -442,6 +524,36 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
     }
 #else
     Q_UNUSED(wideUnits);
+#ifndef LANYARDARGS_UNIT_WORDS
+    unsigned char marks[2 * blockUnits]; // NOLINT(modernize-avoid-c-arrays)
+    markWideUnits<2 * blockUnits>(p, marks);
+    // Each wider unit by itself, unless a group of 8 holds more than 4 of
+    // them or the chunk more than 16: CJK text and the like, counted whole.
+    unsigned extra = 0;
+    unsigned wideCount = 0;
+    int at = 0;
+    for (; at < 2 * blockUnits; at += 8) {
+        quint64 bits = markWord(marks + at);
+        if (bits == 0)
+            continue;
+        const unsigned groupCount = markCount(bits);
+        wideCount += groupCount;
+        if (groupCount > 4 || wideCount > 16)
+            break;
+        for (; bits != 0; bits = withoutFirstMarked(bits)) {
+            const int k = firstMarked(bits);
+            const char16_t *unit = p + at + k;
+            if (k < 7 && isHighSurrogate(*unit) && isLowSurrogate(unit[1])) {
+                extra += 2; // a pair, 4 bytes: its low half's mark goes too
+                bits = withoutFirstMarked(bits);
+            } else {
+                extra += unitBytes(begin, end, unit) - 1;
+            }
+        }
+    }
+    if (at == 2 * blockUnits)
+        return extra;
+#endif
 #endif
     return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
 }
@@ -467,6 +579,14 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
     const quint32 wide = quint32(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
     return int(qCountTrailingZeroBits(wide | (1u << probeUnits)));
+#elif !defined(LANYARDARGS_UNIT_WORDS)
+    narrowUnits<probeUnits>(p, out);
+    if (!anyFrom(laneOr<probeUnits>(p), 0x80))
+        return probeUnits;
+    unsigned char marks[probeUnits]; // NOLINT(modernize-avoid-c-arrays)
+    markWideUnits<probeUnits>(p, marks);
+    const quint64 first = markWord(marks);
+    return first != 0 ? firstMarked(first) : 8 + firstMarked(markWord(marks + 8));
 #else
     narrowUnits<probeUnits>(p, out);
     if (unitsOr<probeUnits>(p) < 0x80)
@@ -697,13 +817,10 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), first);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), second);
 #else
-        narrowUnits<blockUnits>(p, out);
-        if (surrogates && unitsOr<blockUnits>(p) >= 0x80) {
-            for (int k = 0; k < blockUnits; ++k) {
-                if (p[k] >= 0x80)
-                    out[k] = '?';
-            }
-        }
+        if (surrogates && unitsOr<blockUnits>(p) >= 0x80)
+            narrowMarkingWide<blockUnits>(p, out);
+        else
+            narrowUnits<blockUnits>(p, out);
 #endif
     }
     for (; p < end; ++p)

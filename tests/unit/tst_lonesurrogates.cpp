@@ -288,12 +288,15 @@ void TestLoneSurrogates::runs()
 {
     // A run of a unit, or a pair, beyond ASCII in ASCII text: from every
     // place, of lengths that end a unit before a block's edge, on it and a
-    // unit after it, in texts whose last block is whole or partial.
+    // unit after it, in texts whose last block is whole or partial; and of
+    // 4 or 5 units in a group of 8, 16 or 17 in a chunk of 64, on either
+    // side of where the measuring pass stops looking at the wider units of
+    // a chunk one by one.
     QFETCH(int, scan);
     QFETCH(QString, unit);
     for (const int size : { 64, 70, 96 }) {
         for (int start = 0; start < size; ++start) {
-            for (const int run : { 1, 2, 3, 30, 31, 32, 33, 34 }) {
+            for (const int run : { 1, 2, 3, 4, 5, 8, 9, 16, 17, 30, 31, 32, 33, 34 }) {
                 QString text(size, QLatin1Char('a'));
                 for (int at = start; at < qMin(size, start + run * int(unit.size()));
                      at += int(unit.size()))
