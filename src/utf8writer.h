@@ -236,14 +236,31 @@ inline void narrowUnits(const char16_t *p, char *out)
     std::memcpy(out, bytes, Units);
 }
 
-// How many of the `Units` units at p are from U+0080 up.
+// Writes the `Units` units at p, ASCII or unpaired surrogates, at out:
+// ASCII as itself, each surrogate as '?'.
+template<int Units>
+inline void narrowMarkingWide(const char16_t *p, char *out)
+{
+    char bytes[Units]; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
+    for (int k = 0; k < Units; ++k)
+        bytes[k] = p[k] < 0x80 ? char(p[k]) : '?';
+    std::memcpy(out, bytes, Units);
+}
+
+// How many of the `Units` units at p, each below U+0800, are from U+0080
+// up: those that adding 0x780 takes to U+0800, bit 11, counted in 8 lanes
+// which are summed as two words.
 template<int Units>
 inline unsigned wideUnitCount(const char16_t *p)
 {
-    char16_t count = 0;
-    for (int k = 0; k < Units; ++k)
-        count += char16_t(p[k] >= 0x80);
-    return count;
+    char16_t lanes[8] = {}; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
+    for (int at = 0; at < Units; at += 8) {
+        for (int k = 0; k < 8; ++k)
+            lanes[k] += char16_t(p[at + k] + 0x780) >> 11;
+    }
+    quint64 words[2]; // NOLINT(modernize-avoid-c-arrays)
+    std::memcpy(words, lanes, sizeof words);
+    return unsigned(((words[0] + words[1]) * 0x0001000100010001u) >> 48);
 }
 
 // A byte for each of the `Units` units at p, 1 where the unit is from
@@ -339,17 +356,6 @@ inline unsigned wideUnitCount(const char16_t *p)
     return unsigned((count * 0x0001000100010001u) >> 48);
 }
 #endif
-
-// Writes the `Units` units at p, ASCII or unpaired surrogates, at out:
-// ASCII as itself, each surrogate as '?'.
-template<int Units>
-inline void narrowMarkingWide(const char16_t *p, char *out)
-{
-    char bytes[Units]; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
-    for (int k = 0; k < Units; ++k)
-        bytes[k] = p[k] < 0x80 ? char(p[k]) : '?';
-    std::memcpy(out, bytes, Units);
-}
 #endif
 
 // The bytes beyond one a unit that the block at p, in the text from begin
@@ -525,10 +531,14 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
 #else
     Q_UNUSED(wideUnits);
 #ifndef LANYARDARGS_UNIT_WORDS
-    unsigned char marks[2 * blockUnits]; // NOLINT(modernize-avoid-c-arrays)
-    markWideUnits<2 * blockUnits>(p, marks);
     // Each wider unit by itself, unless a group of 8 holds more than 4 of
     // them or the chunk more than 16: CJK text and the like, counted whole.
+    // The first group is looked at before the others are marked.
+    unsigned char marks[2 * blockUnits]; // NOLINT(modernize-avoid-c-arrays)
+    markWideUnits<8>(p, marks);
+    if (markCount(markWord(marks)) > 4)
+        return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
+    markWideUnits<2 * blockUnits>(p, marks);
     unsigned extra = 0;
     unsigned wideCount = 0;
     int at = 0;
@@ -580,8 +590,11 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     const quint32 wide = quint32(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
     return int(qCountTrailingZeroBits(wide | (1u << probeUnits)));
 #elif !defined(LANYARDARGS_UNIT_WORDS)
+    // The OR before the store, which could alias the units, so that the
+    // units are loaded once.
+    const quint64 any = laneOr<probeUnits>(p);
     narrowUnits<probeUnits>(p, out);
-    if (!anyFrom(laneOr<probeUnits>(p), 0x80))
+    if (!anyFrom(any, 0x80))
         return probeUnits;
     unsigned char marks[probeUnits]; // NOLINT(modernize-avoid-c-arrays)
     markWideUnits<probeUnits>(p, marks);
@@ -816,11 +829,19 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
         }
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), first);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), second);
-#else
-        if (surrogates && unitsOr<blockUnits>(p) >= 0x80)
+#elif !defined(LANYARDARGS_UNIT_WORDS)
+        if (surrogates && anyFrom(laneOr<blockUnits>(p), 0x80))
             narrowMarkingWide<blockUnits>(p, out);
         else
             narrowUnits<blockUnits>(p, out);
+#else
+        narrowUnits<blockUnits>(p, out);
+        if (surrogates && unitsOr<blockUnits>(p) >= 0x80) {
+            for (int k = 0; k < blockUnits; ++k) {
+                if (p[k] >= 0x80)
+                    out[k] = '?';
+            }
+        }
 #endif
     }
     for (; p < end; ++p)
