@@ -211,7 +211,8 @@ void TestLoneSurrogates::unitBytes_data()
     // have no surrogate bits in their high byte; U+00DC read the other way
     // is the lone low surrogate U+DC00, U+00D8 and U+00DC the pair
     // U+D800 U+DC00; U+DC00 and U+D800 have no top bit in their low byte,
-    // U+DBFF and U+DFFF one in both; U+D8DC's bytes make U+DCD8.
+    // U+DBFF and U+DFFF one in both; U+D8DC's bytes make U+DCD8. U+007F
+    // and U+07FF are the last units of one and of two bytes.
     QTest::addColumn<int>("scan");
     QTest::addColumn<QChar>("background");
     QTest::addColumn<QString>("units");
@@ -234,7 +235,8 @@ void TestLoneSurrogates::unitBytes_data()
     };
     // Unit by unit, and by blocks, the insert in the middle.
     for (int scan = 0; scan < scanCount; ++scan) {
-        for (const QChar background : { QChar(0x0061), QChar(0x0080), QChar(0x00DC) }) {
+        for (const QChar background :
+             { QChar(0x0061), QChar(0x007F), QChar(0x0080), QChar(0x00DC), QChar(0x07FF) }) {
             for (const auto &insert : inserts) {
                 for (int size : { 5, 100, 300 }) {
                     QTest::addRow("%s, %s in %d units of U+%04x", scans[scan].name, insert.name,
