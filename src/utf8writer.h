@@ -221,9 +221,10 @@ constexpr bool anyFrom(quint64 lanes, char16_t floor)
 template<int Units>
 inline char16_t unitsOr(const char16_t *p)
 {
-    quint64 any = laneOr<Units>(p);
-    any |= any >> 32;
-    return char16_t(any | any >> 16);
+    char16_t any = 0;
+    for (int k = 0; k < Units; ++k)
+        any |= p[k];
+    return any;
 }
 
 // Writes the low bytes of the `Units` units at p at out.
@@ -265,7 +266,7 @@ inline unsigned wideUnitCount(const char16_t *p)
 
 // A byte for each of the `Units` units at p, 1 where the unit is from
 // U+0080 up and 0 otherwise, read 8 at a time by markWord(): the wider
-// units of a probe or a chunk found without a loop over its units.
+// units of a chunk found without a loop over its units.
 template<int Units>
 inline void markWideUnits(const char16_t *p, unsigned char *marks)
 {
@@ -438,10 +439,6 @@ inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
     const __m128i bits = _mm_or_si128(any(0), any(blockUnits));
     wide = (_mm_movemask_epi8(wideLanes(bits)) & 0xAAAA) != 0;
     wider = (_mm_movemask_epi8(_mm_adds_epu16(bits, _mm_set1_epi16(0x7800))) & 0xAAAA) != 0;
-#elif !defined(LANYARDARGS_UNIT_WORDS)
-    const quint64 any = laneOr<2 * blockUnits>(p);
-    wide = anyFrom(any, 0x80);
-    wider = anyFrom(any, 0x800);
 #else
     const char16_t any = unitsOr<2 * blockUnits>(p);
     wide = any >= 0x80;
@@ -531,12 +528,13 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
 #else
     Q_UNUSED(wideUnits);
 #ifndef LANYARDARGS_UNIT_WORDS
-    // Each wider unit by itself, unless a group of 8 holds more than 4 of
-    // them or the chunk more than 16: CJK text and the like, counted whole.
-    // The first group is looked at before the others are marked.
+    // Each wider unit by itself, unless the first 16 units hold more than
+    // 8 of them, a group of 8 more than 4 or the chunk more than 16: CJK
+    // text and the like, counted whole. The first 16 are marked before the
+    // others, which such text then spares.
     unsigned char marks[2 * blockUnits]; // NOLINT(modernize-avoid-c-arrays)
-    markWideUnits<8>(p, marks);
-    if (markCount(markWord(marks)) > 4)
+    markWideUnits<16>(p, marks);
+    if (markCount(markWord(marks) + markWord(marks + 8)) > 8)
         return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
     markWideUnits<2 * blockUnits>(p, marks);
     unsigned extra = 0;
@@ -596,10 +594,10 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     narrowUnits<probeUnits>(p, out);
     if (!anyFrom(any, 0x80))
         return probeUnits;
-    unsigned char marks[probeUnits]; // NOLINT(modernize-avoid-c-arrays)
-    markWideUnits<probeUnits>(p, marks);
-    const quint64 first = markWord(marks);
-    return first != 0 ? firstMarked(first) : 8 + firstMarked(markWord(marks + 8));
+    int ascii = 0;
+    while (p[ascii] < 0x80)
+        ++ascii;
+    return ascii;
 #else
     narrowUnits<probeUnits>(p, out);
     if (unitsOr<probeUnits>(p) < 0x80)
@@ -773,10 +771,10 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
             continue;
         }
         if (end - p > 2 && p[2] < 0x80 && isHighSurrogate(p[0])) {
-#ifdef LANYARDARGS_SSE2
-            // A pair, written here; the portable builds leave it to
-            // writeCharacter(), which keeps their loop smaller (32-bit x86
-            // without SSE2 measured slower on CJK text with this here).
+#ifndef LANYARDARGS_UNIT_WORDS
+            // A pair, written here; the words leave it to writeCharacter(),
+            // which keeps their loop smaller (32-bit x86 without SSE2
+            // measured slower on CJK text with this here).
             if (isLowSurrogate(p[1])) {
                 const char32_t point =
                         0x10000 + ((char32_t(p[0]) - 0xD800) << 10) + (p[1] - 0xDC00);
