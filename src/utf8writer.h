@@ -217,16 +217,6 @@ constexpr bool anyFrom(quint64 lanes, char16_t floor)
     return (lanes & (quint64(char16_t(0x10000 - floor)) * 0x0001000100010001u)) != 0;
 }
 
-// The OR of the `Units` units at p.
-template<int Units>
-inline char16_t unitsOr(const char16_t *p)
-{
-    char16_t any = 0;
-    for (int k = 0; k < Units; ++k)
-        any |= p[k];
-    return any;
-}
-
 // Writes the low bytes of the `Units` units at p at out.
 template<int Units>
 inline void narrowUnits(const char16_t *p, char *out)
@@ -439,6 +429,10 @@ inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
     const __m128i bits = _mm_or_si128(any(0), any(blockUnits));
     wide = (_mm_movemask_epi8(wideLanes(bits)) & 0xAAAA) != 0;
     wider = (_mm_movemask_epi8(_mm_adds_epu16(bits, _mm_set1_epi16(0x7800))) & 0xAAAA) != 0;
+#elif !defined(LANYARDARGS_UNIT_WORDS)
+    const quint64 any = laneOr<2 * blockUnits>(p);
+    wide = anyFrom(any, 0x80);
+    wider = anyFrom(any, 0x800);
 #else
     const char16_t any = unitsOr<2 * blockUnits>(p);
     wide = any >= 0x80;
