@@ -196,14 +196,27 @@ inline __m128i halfLanes(__m128i units, short half)
 // units, into arrays of their own, which no store can alias, so that
 // compilers make vector code of them.
 
-// The OR of the `Units` units at p.
+// The OR of the `Units` units at p as the 4 lanes of a word: 8 lanes of
+// them ORed, then two words of those.
 template<int Units>
-inline char16_t unitsOr(const char16_t *p)
+inline quint64 laneOr(const char16_t *p)
 {
-    char16_t any = 0;
-    for (int k = 0; k < Units; ++k)
-        any |= p[k];
-    return any;
+    char16_t lanes[8]; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
+    for (int k = 0; k < 8; ++k)
+        lanes[k] = p[k];
+    for (int at = 8; at < Units; at += 8) {
+        for (int k = 0; k < 8; ++k)
+            lanes[k] |= p[at + k];
+    }
+    quint64 words[2]; // NOLINT(modernize-avoid-c-arrays)
+    std::memcpy(words, lanes, sizeof words);
+    return words[0] | words[1];
+}
+
+// Whether a lane of `lanes` is from `floor` up, a power of 2.
+constexpr bool anyFrom(quint64 lanes, char16_t floor)
+{
+    return (lanes & (quint64(char16_t(0x10000 - floor)) * 0x0001000100010001u)) != 0;
 }
 
 // Writes the low bytes of the `Units` units at p at out.
@@ -216,14 +229,76 @@ inline void narrowUnits(const char16_t *p, char *out)
     std::memcpy(out, bytes, Units);
 }
 
-// How many of the `Units` units at p are from U+0080 up.
+// Writes the `Units` units at p, ASCII or unpaired surrogates, at out:
+// ASCII as itself, each surrogate as '?'.
+template<int Units>
+inline void narrowMarkingWide(const char16_t *p, char *out)
+{
+    char bytes[Units]; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
+    for (int k = 0; k < Units; ++k)
+        bytes[k] = p[k] < 0x80 ? char(p[k]) : '?';
+    std::memcpy(out, bytes, Units);
+}
+
+// How many of the `Units` units at p, each below U+0800, are from U+0080
+// up: those that adding 0x780 takes to U+0800, bit 11, counted in 8 lanes
+// which are summed as two words.
 template<int Units>
 inline unsigned wideUnitCount(const char16_t *p)
 {
-    char16_t count = 0;
+    char16_t lanes[8] = {}; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
+    for (int at = 0; at < Units; at += 8) {
+        for (int k = 0; k < 8; ++k)
+            lanes[k] += char16_t(p[at + k] + 0x780) >> 11;
+    }
+    quint64 words[2]; // NOLINT(modernize-avoid-c-arrays)
+    std::memcpy(words, lanes, sizeof words);
+    return unsigned(((words[0] + words[1]) * 0x0001000100010001u) >> 48);
+}
+
+// A byte for each of the `Units` units at p, 1 where the unit is from
+// U+0080 up and 0 otherwise, read 8 at a time by markWord(): the wider
+// units of a chunk found without a loop over its units.
+template<int Units>
+inline void markWideUnits(const char16_t *p, unsigned char *marks)
+{
     for (int k = 0; k < Units; ++k)
-        count += char16_t(p[k] >= 0x80);
-    return count;
+        marks[k] = p[k] >= 0x80;
+}
+
+// The 8 marks at `marks` as a word.
+inline quint64 markWord(const unsigned char *marks)
+{
+    quint64 word = 0;
+    std::memcpy(&word, marks, sizeof word);
+    return word;
+}
+
+// The place, among its word's 8, of the first unit that the word marks,
+// and the word without that mark: the first byte in memory is the word's
+// low byte where the processor puts the low byte first, its high byte
+// otherwise.
+inline int firstMarked(quint64 marks)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return int(qCountTrailingZeroBits(marks)) / 8;
+#else
+    return int(qCountLeadingZeroBits(marks)) / 8;
+#endif
+}
+inline quint64 withoutFirstMarked(quint64 marks)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return marks & (marks - 1);
+#else
+    return marks & ~(quint64(1) << (56 - 8 * firstMarked(marks)));
+#endif
+}
+
+// How many units the word marks.
+inline unsigned markCount(quint64 marks)
+{
+    return unsigned((marks * 0x0101010101010101u) >> 56);
 }
 #else
 #define LANYARDARGS_UNIT_WORDS 1
@@ -356,6 +431,10 @@ inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
     const __m128i bits = _mm_or_si128(any(0), any(blockUnits));
     wide = (_mm_movemask_epi8(wideLanes(bits)) & 0xAAAA) != 0;
     wider = (_mm_movemask_epi8(_mm_adds_epu16(bits, _mm_set1_epi16(0x7800))) & 0xAAAA) != 0;
+#elif !defined(LANYARDARGS_UNIT_WORDS)
+    const quint64 any = laneOr<2 * blockUnits>(p);
+    wide = anyFrom(any, 0x80);
+    wider = anyFrom(any, 0x800);
 #else
     const char16_t any = unitsOr<2 * blockUnits>(p);
     wide = any >= 0x80;
@@ -444,6 +523,41 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
     }
 #else
     Q_UNUSED(wideUnits);
+#ifndef LANYARDARGS_UNIT_WORDS
+    // Each wider unit by itself, unless the first 16 units hold more than
+    // 8 of them, a group of 8 more than 4 or the chunk more than 16: CJK
+    // text and the like, counted whole. The first 16 are marked before the
+    // others, which such text then spares.
+    unsigned char marks[2 * blockUnits]; // NOLINT(modernize-avoid-c-arrays)
+    markWideUnits<16>(p, marks);
+    if (markCount(markWord(marks) + markWord(marks + 8)) > 8)
+        return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
+    markWideUnits<2 * blockUnits>(p, marks);
+    unsigned extra = 0;
+    unsigned wideCount = 0;
+    int at = 0;
+    for (; at < 2 * blockUnits; at += 8) {
+        quint64 bits = markWord(marks + at);
+        if (bits == 0)
+            continue;
+        const unsigned groupCount = markCount(bits);
+        wideCount += groupCount;
+        if (groupCount > 4 || wideCount > 16)
+            break;
+        for (; bits != 0; bits = withoutFirstMarked(bits)) {
+            const int k = firstMarked(bits);
+            const char16_t *unit = p + at + k;
+            if (k < 7 && isHighSurrogate(*unit) && isLowSurrogate(unit[1])) {
+                extra += 2; // a pair, 4 bytes: its low half's mark goes too
+                bits = withoutFirstMarked(bits);
+            } else {
+                extra += unitBytes(begin, end, unit) - 1;
+            }
+        }
+    }
+    if (at == 2 * blockUnits)
+        return extra;
+#endif
 #endif
     return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
 }
@@ -469,6 +583,17 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
     const quint32 wide = quint32(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
     return int(qCountTrailingZeroBits(wide | (1u << probeUnits)));
+#elif !defined(LANYARDARGS_UNIT_WORDS)
+    // The OR before the store, which could alias the units, so that the
+    // units are loaded once.
+    const quint64 any = laneOr<probeUnits>(p);
+    narrowUnits<probeUnits>(p, out);
+    if (!anyFrom(any, 0x80))
+        return probeUnits;
+    int ascii = 0;
+    while (p[ascii] < 0x80)
+        ++ascii;
+    return ascii;
 #else
     narrowUnits<probeUnits>(p, out);
     if (unitsOr<probeUnits>(p) < 0x80)
@@ -642,10 +767,10 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
             continue;
         }
         if (end - p > 2 && p[2] < 0x80 && isHighSurrogate(p[0])) {
-#ifdef LANYARDARGS_SSE2
-            // A pair, written here; the portable builds leave it to
-            // writeCharacter(), which keeps their loop smaller (32-bit x86
-            // without SSE2 measured slower on CJK text with this here).
+#ifndef LANYARDARGS_UNIT_WORDS
+            // A pair, written here; the words leave it to writeCharacter(),
+            // which keeps their loop smaller (32-bit x86 without SSE2
+            // measured slower on CJK text with this here).
             if (isLowSurrogate(p[1])) {
                 const char32_t point =
                         0x10000 + ((char32_t(p[0]) - 0xD800) << 10) + (p[1] - 0xDC00);
@@ -698,6 +823,11 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
         }
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), first);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), second);
+#elif !defined(LANYARDARGS_UNIT_WORDS)
+        if (surrogates && anyFrom(laneOr<blockUnits>(p), 0x80))
+            narrowMarkingWide<blockUnits>(p, out);
+        else
+            narrowUnits<blockUnits>(p, out);
 #else
         narrowUnits<blockUnits>(p, out);
         if (surrogates && unitsOr<blockUnits>(p) >= 0x80) {

@@ -246,7 +246,8 @@ void TestLoneSurrogates::unitBytes_data()
     // have no surrogate bits in their high byte; U+00DC read the other way
     // is the lone low surrogate U+DC00, U+00D8 and U+00DC the pair
     // U+D800 U+DC00; U+DC00 and U+D800 have no top bit in their low byte,
-    // U+DBFF and U+DFFF one in both; U+D8DC's bytes make U+DCD8.
+    // U+DBFF and U+DFFF one in both; U+D8DC's bytes make U+DCD8. U+007F
+    // and U+07FF are the last units of one and of two bytes.
     QTest::addColumn<int>("scan");
     QTest::addColumn<QChar>("background");
     QTest::addColumn<QString>("units");
@@ -269,7 +270,8 @@ void TestLoneSurrogates::unitBytes_data()
     };
     // Unit by unit, and by blocks, the insert in the middle.
     for (int scan = 0; scan < scanCount; ++scan) {
-        for (const QChar background : { QChar(0x0061), QChar(0x0080), QChar(0x00DC) }) {
+        for (const QChar background :
+             { QChar(0x0061), QChar(0x007F), QChar(0x0080), QChar(0x00DC), QChar(0x07FF) }) {
             for (const auto &insert : inserts) {
                 for (int size : { 5, 100, 300 }) {
                     QTest::addRow("%s, %s in %d units of U+%04x", scans[scan].name, insert.name,
@@ -325,14 +327,17 @@ void TestLoneSurrogates::runs()
 {
     // A run of a unit, or a pair, beyond ASCII in ASCII text: from every
     // place, of lengths that end a unit before a block's edge, on it and a
-    // unit after it, in texts whose last block is whole or partial.
+    // unit after it, in texts whose last block is whole or partial; and of
+    // 4 or 5 units in a group of 8, 16 or 17 in a chunk of 64, on either
+    // side of where the measuring pass stops looking at the wider units of
+    // a chunk one by one.
     QFETCH(int, scan);
     if (!runsHere(scan))
         QSKIP("The processor has no SSE2");
     QFETCH(QString, unit);
     for (const int size : { 64, 70, 96 }) {
         for (int start = 0; start < size; ++start) {
-            for (const int run : { 1, 2, 3, 30, 31, 32, 33, 34 }) {
+            for (const int run : { 1, 2, 3, 4, 5, 8, 9, 16, 17, 30, 31, 32, 33, 34 }) {
                 QString text(size, QLatin1Char('a'));
                 for (int at = start; at < qMin(size, start + run * int(unit.size()));
                      at += int(unit.size()))
