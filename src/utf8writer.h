@@ -225,51 +225,113 @@ inline unsigned wideUnitCount(const char16_t *p)
 }
 #else
 #define LANYARDARGS_UNIT_WORDS 1
-// Elsewhere 4 units at a time in a 64-bit word, as they lie in memory:
-// their order in the word depends on the byte order, and what is done
-// with them does not.
-inline quint64 wordAt(const char16_t *p)
+// Elsewhere a word of the processor's width at a time: 2 units where it is
+// 32 bits wide (armhf, 32-bit x86), where a word of 64 bits costs two of
+// everything, and 4 where it is 64 bits wide (s390x). The units lie in the
+// word as in memory: their order in it depends on the byte order, and what
+// is done with them does not.
+#if QT_POINTER_SIZE == 8
+using UnitWord = quint64;
+#else
+using UnitWord = quint32;
+#endif
+constexpr int wordUnits = int(sizeof(UnitWord) / sizeof(char16_t));
+
+// The word with `unit` in each unit's lane.
+constexpr UnitWord lanes(char16_t unit)
 {
-    quint64 word;
+    return UnitWord(UnitWord(0x0001000100010001u) * unit);
+}
+
+inline UnitWord wordAt(const char16_t *p)
+{
+    UnitWord word;
     std::memcpy(&word, p, sizeof word);
     return word;
+}
+
+// The OR of the `Units` units at p, lane by lane, a word at a time,
+// unrolled: compilers keep a loop of 16 words at -O2.
+template<int Units>
+inline UnitWord wordsOr(const char16_t *p)
+{
+    return wordAt(p) | wordsOr<Units - wordUnits>(p + wordUnits);
+}
+template<>
+inline UnitWord wordsOr<0>(const char16_t * /*p*/)
+{
+    return 0;
+}
+
+// The sum of a word's lanes.
+inline unsigned laneSum(UnitWord word)
+{
+    unsigned sum = 0;
+    for (int lane = 0; lane < wordUnits; ++lane)
+        sum += unsigned(word >> (16 * lane)) & 0xFFFFu;
+    return sum;
 }
 
 template<int Units>
 inline char16_t unitsOr(const char16_t *p)
 {
-    quint64 any = 0;
-    for (int at = 0; at < Units; at += 4)
-        any |= wordAt(p + at);
-    any |= any >> 32;
-    return char16_t(any | any >> 16);
+    UnitWord any = wordsOr<Units>(p);
+    for (int lane = 1; lane < wordUnits; ++lane)
+        any |= any >> (16 * lane);
+    return char16_t(any);
 }
 
-// The low bytes of the 4 units of each word, as 4 bytes in their order in
-// memory, with either byte order.
-template<int Units>
+// The low bytes of a word's units in their order in memory, with either
+// byte order: each unit's low byte joins its neighbour's within each half
+// of 32 bits.
+inline quint16 lowBytes(quint32 units)
+{
+    return quint16(units | (units >> 8));
+}
+inline quint32 lowBytes(quint64 units)
+{
+    const quint64 pairs = units | (units >> 8);
+    return quint32((pairs & 0xFFFFu) | ((pairs >> 16) & 0xFFFF0000u));
+}
+
+// Writes the low bytes of the `Units` units at p at out; `ascii` tells
+// that their high bytes are zero.
+template<int Units, bool ascii = false>
 inline void narrowUnits(const char16_t *p, char *out)
 {
-    for (int at = 0; at < Units; at += 4) {
-        const quint64 word = wordAt(p + at) & 0x00FF00FF00FF00FFu;
-        const quint64 pairs = word | (word >> 8);
-        const auto bytes = quint32((pairs & 0xFFFFu) | ((pairs >> 16) & 0xFFFF0000u));
+    for (int at = 0; at < Units; at += wordUnits) {
+        const UnitWord word = wordAt(p + at);
+        const auto bytes = lowBytes(ascii ? word : UnitWord(word & lanes(0x00FF)));
         std::memcpy(out + at, &bytes, sizeof bytes);
     }
 }
 
-// A 1 at the bottom of each unit's lane from U+0080 up: adding 0x7FFF to
-// its bits from 0x0080 up carries into its top bit.
+// 0x0800 in the lane of each of the `Units` units at p, each below U+0800,
+// that is from U+0080 up, summed lane by lane, unrolled: such a unit plus
+// 0x0780 reaches 0x0800 within its lane.
+template<int Units>
+inline UnitWord wideLanes(const char16_t *p)
+{
+    return ((wordAt(p) + lanes(0x0780)) & lanes(0x0800)) + wideLanes<Units - wordUnits>(p + wordUnits);
+}
+template<>
+inline UnitWord wideLanes<0>(const char16_t * /*p*/)
+{
+    return 0;
+}
+
+// How many of the `Units` units at p, each below U+0800, are from U+0080
+// up: 16 words at a time, which a lane's sum holds.
 template<int Units>
 inline unsigned wideUnitCount(const char16_t *p)
 {
-    quint64 count = 0;
-    for (int at = 0; at < Units; at += 4) {
-        const quint64 wide = wordAt(p + at) & 0xFF80FF80FF80FF80u;
-        count += ((((wide & 0x7FFF7FFF7FFF7FFFu) + 0x7FFF7FFF7FFF7FFFu) | wide) >> 15)
-                & 0x0001000100010001u;
-    }
-    return unsigned((count * 0x0001000100010001u) >> 48);
+    constexpr int groupUnits = 16 * wordUnits;
+    static_assert(Units % groupUnits == 0 || Units < groupUnits, "whole groups");
+    constexpr int unitsInGroup = Units < groupUnits ? Units : groupUnits;
+    unsigned count = 0;
+    for (int group = 0; group < Units; group += unitsInGroup)
+        count += laneSum(wideLanes<unitsInGroup>(p + group)) >> 11;
+    return count;
 }
 #endif
 #endif
@@ -532,6 +594,100 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 }
 #endif
 
+#ifdef LANYARDARGS_UNIT_WORDS
+// The bytes that a unit takes from U+0800 up, beyond the one more that it
+// takes from U+0080 up, by its top 5 bits; a surrogate takes none more as
+// half of a pair, and counts 0x100 to tell it apart.
+constexpr quint16 widerExtra[32] = { 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x100, 1, 1, 1, 1 };
+
+// The bytes beyond one a unit that the block at p, in the text from begin
+// to end, takes as UTF-8, with units from U+0800 up in it: words of ASCII
+// are passed over, and the units of the others counted without a branch,
+// 1 byte more from U+0080 up (the carry out of 16 bits of the unit plus
+// 0xFF80), and what widerExtra gives. An unpaired surrogate takes 1 byte
+// less than half of a pair.
+inline unsigned widerBlockExtraBytes(const char16_t *begin, const char16_t *end,
+                                     const char16_t *p)
+{
+    unsigned extra = 0;
+    for (int at = 0; at < blockUnits; at += wordUnits) {
+        if ((wordAt(p + at) & lanes(0xFF80)) == 0)
+            continue;
+        unsigned wordExtra = 0;
+        for (int k = at; k < at + wordUnits; ++k) {
+            const unsigned unit = p[k];
+            wordExtra += ((unit + 0xFF80u) >> 16) + widerExtra[unit >> 11];
+        }
+        if (wordExtra >= 0x100) {
+            for (int k = at; k < at + wordUnits; ++k) {
+                if (isSurrogate(p[k]))
+                    wordExtra -= 0x100 + unsigned(isUnpaired(begin, end, p + k));
+            }
+        }
+        extra += wordExtra;
+    }
+    return extra;
+}
+
+// utf8Length() in words: a block of 32 units at a time, ASCII passed over
+// with one test, units below U+0800 counted in their lanes, and others
+// counted unit by unit, without a branch.
+inline quint64 utf8LengthInWords(const char16_t *begin, const char16_t *end, bool *ascii)
+{
+    bool wide = false;
+    quint64 extra = 0;
+    const char16_t *p = begin;
+    for (; end - p >= blockUnits; p += blockUnits) {
+        const UnitWord any = wordsOr<blockUnits>(p);
+        if ((any & lanes(0xFF80)) == 0)
+            continue;
+        wide = true;
+        extra += (any & lanes(0xF800)) == 0 ? wideUnitCount<blockUnits>(p)
+                                            : widerBlockExtraBytes(begin, end, p);
+    }
+    for (; p < end; ++p) {
+        wide = wide || *p >= 0x80;
+        extra += unitBytes(begin, end, p) - 1;
+    }
+    if (ascii != nullptr)
+        *ascii = !wide;
+    return quint64(end - begin) + extra;
+}
+
+// writeUtf8() in words: 4 units at a time while they are ASCII; from the
+// first wider unit on a character at a time, with ASCII units between
+// wider ones too, up to two ASCII units in a row.
+inline char *writeUtf8InWords(const char16_t *p, const char16_t *end, char *out)
+{
+    while (end - p >= probeUnits) {
+        if ((wordsOr<probeUnits>(p) & lanes(0xFF80)) == 0) {
+            narrowUnits<probeUnits, true>(p, out);
+            p += probeUnits;
+            out += probeUnits;
+            continue;
+        }
+        while (*p < 0x80)
+            *out++ = char(*p++);
+        do {
+            const char16_t unit = *p;
+            if (unit < 0x80) {
+                *out++ = char(unit);
+                ++p;
+            } else if (unit < 0x800) {
+                out[0] = char(0xC0 | (unit >> 6));
+                out[1] = char(0x80 | (unit & 0x3F));
+                out += 2;
+                ++p;
+            } else {
+                out = writeCharacter(p, end, out);
+            }
+        } while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)));
+    }
+    return scalarWriteUtf8(p, end, out);
+}
+#endif
+
 // ---- The text -------------------------------------------------------------
 
 // The UTF-8 length of the text from begin to end, each unpaired surrogate
@@ -540,20 +696,12 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 // given, tells whether every unit is ASCII.
 inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *ascii = nullptr)
 {
+#ifdef LANYARDARGS_UNIT_WORDS
+    return utf8LengthInWords(begin, end, ascii);
+#else
     bool wide = false;
     quint64 extra = 0;
     const char16_t *p = begin;
-#ifdef LANYARDARGS_UNIT_WORDS
-    // Without a vector unit: a word of 4 units at a time, and the units of
-    // a word that is not ASCII one by one.
-    for (; end - p >= 4; p += 4) {
-        if ((wordAt(p) & 0xFF80FF80FF80FF80u) == 0)
-            continue;
-        wide = true;
-        for (int k = 0; k < 4; ++k)
-            extra += unitBytes(begin, end, p + k) - 1;
-    }
-#endif
     for (; end - p >= chunkUnits; p += chunkUnits) {
         bool chunkWide = false;
         bool chunkWider = false;
@@ -611,12 +759,16 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
     if (ascii != nullptr)
         *ascii = !wide;
     return quint64(end - begin) + extra;
+#endif
 }
 
 // Writes the UTF-8 of the text from begin to end at out, which has room for
 // utf8Length() bytes, and returns the end of what it wrote.
 inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 {
+#ifdef LANYARDARGS_UNIT_WORDS
+    return writeUtf8InWords(begin, end, out);
+#else
     const char16_t *p = begin;
     while (end - p >= probeUnits) {
         const int ascii = narrowAsciiProbe(p, out);
@@ -668,6 +820,7 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
         while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)));
     }
     return scalarWriteUtf8(p, end, out);
+#endif
 }
 
 // Writes text of one byte a unit, ASCII and unpaired surrogates, from
