@@ -601,33 +601,51 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 constexpr quint16 widerExtra[32] = { 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                      1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x100, 1, 1, 1, 1 };
 
-// The bytes beyond one a unit that the block at p, in the text from begin
-// to end, takes as UTF-8, with units from U+0800 up in it: words of ASCII
-// are passed over, and the units of the others counted without a branch,
-// 1 byte more from U+0080 up (the carry out of 16 bits of the unit plus
-// 0xFF80), and what widerExtra gives. An unpaired surrogate takes 1 byte
-// less than half of a pair.
+// The bytes beyond one a unit that the word at p, in the text from begin to
+// end, takes as UTF-8: none for ASCII; otherwise its units are counted
+// without a branch, 1 byte more from U+0080 up (the carry out of 16 bits of
+// the unit plus 0xFF80), and what widerExtra gives. An unpaired surrogate
+// takes 1 byte less than half of a pair.
+inline unsigned wordExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
+{
+    if ((wordAt(p) & lanes(0xFF80)) == 0)
+        return 0;
+    unsigned extra = 0;
+    for (int k = 0; k < wordUnits; ++k) {
+        const unsigned unit = p[k];
+        extra += ((unit + 0xFF80u) >> 16) + widerExtra[unit >> 11];
+    }
+    if (extra >= 0x100) {
+        for (int k = 0; k < wordUnits; ++k) {
+            if (isSurrogate(p[k]))
+                extra -= 0x100 + unsigned(isUnpaired(begin, end, p + k));
+        }
+    }
+    return extra;
+}
+
+// The same for the block at p, with units from U+0800 up in it, 4 words
+// at a time.
 inline unsigned widerBlockExtraBytes(const char16_t *begin, const char16_t *end,
                                      const char16_t *p)
 {
     unsigned extra = 0;
-    for (int at = 0; at < blockUnits; at += wordUnits) {
-        if ((wordAt(p + at) & lanes(0xFF80)) == 0)
-            continue;
-        unsigned wordExtra = 0;
-        for (int k = at; k < at + wordUnits; ++k) {
-            const unsigned unit = p[k];
-            wordExtra += ((unit + 0xFF80u) >> 16) + widerExtra[unit >> 11];
-        }
-        if (wordExtra >= 0x100) {
-            for (int k = at; k < at + wordUnits; ++k) {
-                if (isSurrogate(p[k]))
-                    wordExtra -= 0x100 + unsigned(isUnpaired(begin, end, p + k));
-            }
-        }
-        extra += wordExtra;
+    for (int at = 0; at < blockUnits; at += 4 * wordUnits) {
+        extra += wordExtraBytes(begin, end, p + at) + wordExtraBytes(begin, end, p + at + wordUnits)
+                + wordExtraBytes(begin, end, p + at + 2 * wordUnits)
+                + wordExtraBytes(begin, end, p + at + 3 * wordUnits);
     }
     return extra;
+}
+
+// The bytes beyond one a unit that the block at p, whose units' OR lane by
+// lane is `any`, not ASCII, takes. Kept out of line: inlined, the scan of
+// ASCII would keep the block's words for it, at a cost to every block.
+Q_NEVER_INLINE inline unsigned blockExtraBytesInWords(const char16_t *begin, const char16_t *end,
+                                                      const char16_t *p, UnitWord any)
+{
+    return (any & lanes(0xF800)) == 0 ? wideUnitCount<blockUnits>(p)
+                                      : widerBlockExtraBytes(begin, end, p);
 }
 
 // utf8Length() in words: a block of 32 units at a time, ASCII passed over
@@ -643,8 +661,7 @@ inline quint64 utf8LengthInWords(const char16_t *begin, const char16_t *end, boo
         if ((any & lanes(0xFF80)) == 0)
             continue;
         wide = true;
-        extra += (any & lanes(0xF800)) == 0 ? wideUnitCount<blockUnits>(p)
-                                            : widerBlockExtraBytes(begin, end, p);
+        extra += blockExtraBytesInWords(begin, end, p, any);
     }
     for (; p < end; ++p) {
         wide = wide || *p >= 0x80;
@@ -685,6 +702,38 @@ inline char *writeUtf8InWords(const char16_t *p, const char16_t *end, char *out)
         } while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)));
     }
     return scalarWriteUtf8(p, end, out);
+}
+
+// Writes the word of ASCII and unpaired surrogates at p at out: its units
+// narrowed, '?' for each surrogate where `surrogates` tells there may be
+// some.
+template<bool surrogates>
+inline void narrowWordOneByte(const char16_t *p, char *out)
+{
+    const UnitWord word = wordAt(p);
+    if (surrogates && (word & lanes(0xFF80)) != 0) {
+        for (int k = 0; k < wordUnits; ++k)
+            out[k] = p[k] < 0x80 ? char(p[k]) : '?';
+        return;
+    }
+    const auto bytes = lowBytes(word);
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
+// narrowOneByte() in words, 4 at a time.
+template<bool surrogates>
+inline char *narrowOneByteInWords(const char16_t *p, const char16_t *end, char *out)
+{
+    constexpr int stepUnits = 4 * wordUnits;
+    for (; end - p >= stepUnits; p += stepUnits, out += stepUnits) {
+        narrowWordOneByte<surrogates>(p, out);
+        narrowWordOneByte<surrogates>(p + wordUnits, out + wordUnits);
+        narrowWordOneByte<surrogates>(p + 2 * wordUnits, out + 2 * wordUnits);
+        narrowWordOneByte<surrogates>(p + 3 * wordUnits, out + 3 * wordUnits);
+    }
+    for (; p < end; ++p)
+        *out++ = *p < 0x80 ? char(*p) : '?';
+    return out;
 }
 #endif
 
@@ -829,6 +878,10 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out,
                            bool surrogates = true)
 {
+#ifdef LANYARDARGS_UNIT_WORDS
+    return surrogates ? narrowOneByteInWords<true>(begin, end, out)
+                      : narrowOneByteInWords<false>(begin, end, out);
+#else
     const char16_t *p = begin;
     for (; end - p >= blockUnits; p += blockUnits, out += blockUnits) {
 #ifdef LANYARDARGS_SSE2
@@ -862,6 +915,7 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
     for (; p < end; ++p)
         *out++ = *p < 0x80 ? char(*p) : '?';
     return out;
+#endif
 }
 
 } // namespace
