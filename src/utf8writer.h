@@ -312,7 +312,8 @@ inline void narrowUnits(const char16_t *p, char *out)
 template<int Units>
 inline UnitWord wideLanes(const char16_t *p)
 {
-    return ((wordAt(p) + lanes(0x0780)) & lanes(0x0800)) + wideLanes<Units - wordUnits>(p + wordUnits);
+    return ((wordAt(p) + lanes(0x0780)) & lanes(0x0800))
+            + wideLanes<Units - wordUnits>(p + wordUnits);
 }
 template<>
 inline UnitWord wideLanes<0>(const char16_t * /*p*/)
@@ -598,8 +599,13 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 // The bytes that a unit takes from U+0800 up, beyond the one more that it
 // takes from U+0080 up, by its top 5 bits; a surrogate takes none more as
 // half of a pair, and counts 0x100 to tell it apart.
-constexpr quint16 widerExtra[32] = { 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x100, 1, 1, 1, 1 };
+// NOLINTNEXTLINE(modernize-avoid-c-arrays): a table of constants
+constexpr quint16 widerExtra[32] = {
+    0, 1, 1, 1,     1, 1, 1, 1, // U+0000 to U+3FFF
+    1, 1, 1, 1,     1, 1, 1, 1, // U+4000 to U+7FFF
+    1, 1, 1, 1,     1, 1, 1, 1, // U+8000 to U+BFFF
+    1, 1, 1, 0x100, 1, 1, 1, 1, // U+C000 to U+FFFF, the surrogates from U+D800
+};
 
 // The bytes beyond one a unit that the word at p, in the text from begin to
 // end, takes as UTF-8: none for ASCII; otherwise its units are counted
@@ -626,8 +632,7 @@ inline unsigned wordExtraBytes(const char16_t *begin, const char16_t *end, const
 
 // The same for the block at p, with units from U+0800 up in it, 4 words
 // at a time.
-inline unsigned widerBlockExtraBytes(const char16_t *begin, const char16_t *end,
-                                     const char16_t *p)
+inline unsigned widerBlockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
 {
     unsigned extra = 0;
     for (int at = 0; at < blockUnits; at += 4 * wordUnits) {
