@@ -678,12 +678,13 @@ inline quint64 utf8LengthInWords(const char16_t *begin, const char16_t *end, boo
 }
 
 // writeUtf8() in words: 4 units at a time while they are ASCII; from the
-// first wider unit on a character at a time, with ASCII units between
-// wider ones too, up to two ASCII units in a row.
+// first wider unit on a character at a time, with single ASCII units
+// between wider ones too (the spaces of Cyrillic, Greek or CJK text), up
+// to two ASCII units in a row or the text's end.
 inline char *writeUtf8InWords(const char16_t *p, const char16_t *end, char *out)
 {
     while (end - p >= probeUnits) {
-        if ((wordsOr<probeUnits>(p) & lanes(0xFF80)) == 0) {
+        if (Q_LIKELY((wordsOr<probeUnits>(p) & lanes(0xFF80)) == 0)) {
             narrowUnits<probeUnits, true>(p, out);
             p += probeUnits;
             out += probeUnits;
@@ -691,12 +692,16 @@ inline char *writeUtf8InWords(const char16_t *p, const char16_t *end, char *out)
         }
         while (*p < 0x80)
             *out++ = char(*p++);
-        do {
+        for (;;) {
             const char16_t unit = *p;
             if (unit < 0x80) {
+                if (end - p < 2 || p[1] < 0x80)
+                    break;
                 *out++ = char(unit);
                 ++p;
-            } else if (unit < 0x800) {
+                continue;
+            }
+            if (unit < 0x800) {
                 out[0] = char(0xC0 | (unit >> 6));
                 out[1] = char(0x80 | (unit & 0x3F));
                 out += 2;
@@ -704,7 +709,9 @@ inline char *writeUtf8InWords(const char16_t *p, const char16_t *end, char *out)
             } else {
                 out = writeCharacter(p, end, out);
             }
-        } while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)));
+            if (p == end)
+                return out;
+        }
     }
     return scalarWriteUtf8(p, end, out);
 }
