@@ -643,14 +643,31 @@ inline unsigned widerBlockExtraBytes(const char16_t *begin, const char16_t *end,
     return extra;
 }
 
-// The bytes beyond one a unit that the block at p, whose units' OR lane by
-// lane is `any`, not ASCII, takes. Kept out of line: inlined, the scan of
-// ASCII would keep the block's words for it, at a cost to every block.
-Q_NEVER_INLINE inline unsigned blockExtraBytesInWords(const char16_t *begin, const char16_t *end,
-                                                      const char16_t *p, UnitWord any)
+// The block counts of the measuring pass, kept out of line: inlined, the
+// scan of ASCII would keep the block's words for them, at a cost to every
+// block.
+
+// How many of the 32 units at p, each below U+0800, are from U+0080 up.
+Q_NEVER_INLINE inline unsigned wideUnitsInBlock(const char16_t *p)
 {
-    return (any & lanes(0xF800)) == 0 ? wideUnitCount<blockUnits>(p)
-                                      : widerBlockExtraBytes(begin, end, p);
+    return wideUnitCount<blockUnits>(p);
+}
+
+// The bytes beyond one a unit that the blocks from p on take, the first
+// with units from U+0800 up (CJK, emoji), the others as long as they take
+// bytes more, and p moved past them.
+Q_NEVER_INLINE inline quint64 widerBlocksExtraBytes(const char16_t *begin, const char16_t *end,
+                                                    const char16_t *&p)
+{
+    quint64 extra = 0;
+    do {
+        const unsigned blockExtra = widerBlockExtraBytes(begin, end, p);
+        extra += blockExtra;
+        p += blockUnits;
+        if (blockExtra == 0)
+            break;
+    } while (end - p >= blockUnits);
+    return extra;
 }
 
 // utf8Length() in words: a block of 32 units at a time, ASCII passed over
@@ -661,12 +678,19 @@ inline quint64 utf8LengthInWords(const char16_t *begin, const char16_t *end, boo
     bool wide = false;
     quint64 extra = 0;
     const char16_t *p = begin;
-    for (; end - p >= blockUnits; p += blockUnits) {
+    while (end - p >= blockUnits) {
         const UnitWord any = wordsOr<blockUnits>(p);
-        if ((any & lanes(0xFF80)) == 0)
+        if ((any & lanes(0xFF80)) == 0) {
+            p += blockUnits;
             continue;
+        }
         wide = true;
-        extra += blockExtraBytesInWords(begin, end, p, any);
+        if ((any & lanes(0xF800)) == 0) {
+            extra += wideUnitsInBlock(p);
+            p += blockUnits;
+        } else {
+            extra += widerBlocksExtraBytes(begin, end, p);
+        }
     }
     for (; p < end; ++p) {
         wide = wide || *p >= 0x80;
