@@ -630,6 +630,33 @@ inline unsigned wordExtraBytes(const char16_t *begin, const char16_t *end, const
     return extra;
 }
 
+// The bytes beyond one a unit that the unit at p takes, a surrogate
+// counted as half of a pair and 0x100, as wordExtraBytes() counts them.
+inline unsigned unitExtraBytes(const char16_t *p)
+{
+    const unsigned unit = *p;
+    return ((unit + 0xFF80u) >> 16) + widerExtra[unit >> 11];
+}
+
+// The same for the block at p, where most units are from U+0080 up (CJK
+// text, or text whose every unit changes width): unit by unit, 4 at a
+// time, with no test for words of ASCII.
+inline unsigned denseBlockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
+{
+    unsigned extra = 0;
+    for (int k = 0; k < blockUnits; k += 4) {
+        extra += unitExtraBytes(p + k) + unitExtraBytes(p + k + 1) + unitExtraBytes(p + k + 2)
+                + unitExtraBytes(p + k + 3);
+    }
+    if (extra >= 0x100) {
+        for (int k = 0; k < blockUnits; ++k) {
+            if (isSurrogate(p[k]))
+                extra -= 0x100 + unsigned(isUnpaired(begin, end, p + k));
+        }
+    }
+    return extra;
+}
+
 // The same for the block at p, with units from U+0800 up in it, 4 words
 // at a time.
 inline unsigned widerBlockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
@@ -660,8 +687,12 @@ Q_NEVER_INLINE inline quint64 widerBlocksExtraBytes(const char16_t *begin, const
                                                     const char16_t *&p)
 {
     quint64 extra = 0;
+    // After a block that takes 24 bytes more, 3 for every 4 units, the
+    // next is counted unit by unit.
+    unsigned blockExtra = 0;
     do {
-        const unsigned blockExtra = widerBlockExtraBytes(begin, end, p);
+        blockExtra = blockExtra >= 24 ? denseBlockExtraBytes(begin, end, p)
+                                      : widerBlockExtraBytes(begin, end, p);
         extra += blockExtra;
         p += blockUnits;
         if (blockExtra == 0)
