@@ -745,6 +745,12 @@ inline char *writeUtf8InWords(const char16_t *p, const char16_t *end, char *out)
             out += probeUnits;
             continue;
         }
+        // The probe's first word, where it is ASCII, at once.
+        if (wordUnits < probeUnits && (wordAt(p) & lanes(0xFF80)) == 0) {
+            narrowUnits<wordUnits, true>(p, out);
+            p += wordUnits;
+            out += wordUnits;
+        }
         while (*p < 0x80)
             *out++ = char(*p++);
         for (;;) {
