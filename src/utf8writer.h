@@ -703,7 +703,8 @@ Q_NEVER_INLINE inline quint64 widerBlocksExtraBytes(const char16_t *begin, const
 
 // utf8Length() in words: a block of 32 units at a time, ASCII passed over
 // with one test, units below U+0800 counted in their lanes, and others
-// counted unit by unit, without a branch.
+// counted unit by unit, without a branch; then a word at a time, and the
+// last units one by one.
 inline quint64 utf8LengthInWords(const char16_t *begin, const char16_t *end, bool *ascii)
 {
     bool wide = false;
@@ -722,6 +723,12 @@ inline quint64 utf8LengthInWords(const char16_t *begin, const char16_t *end, boo
         } else {
             extra += widerBlocksExtraBytes(begin, end, p);
         }
+    }
+    for (; end - p >= wordUnits; p += wordUnits) {
+        if ((wordAt(p) & lanes(0xFF80)) == 0)
+            continue;
+        wide = true;
+        extra += wordExtraBytes(begin, end, p);
     }
     for (; p < end; ++p) {
         wide = wide || *p >= 0x80;
