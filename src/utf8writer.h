@@ -28,7 +28,8 @@
 // The blocks are SSE2 code where the build has SSE2 (x86-64; 32-bit x86
 // under Qt 6, which needs SSE2 itself); elsewhere loops of a fixed length,
 // which compilers turn into vector code where the processor has a vector
-// unit, and words of 4 units where it has none. LANYARDARGS_PORTABLE_ONLY
+// unit, and words of the register's width where it has none (2 units on
+// a 32-bit processor, 4 on a 64-bit one). LANYARDARGS_PORTABLE_ONLY
 // takes the portable blocks on x86 too, for the benchmarks and a test
 // build; LANYARDARGS_PORTABLE_WORDS with it the words, for the tests.
 //
@@ -511,7 +512,8 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
 
 // The writer probes 16 units at a time: in Latin text a wider unit comes
 // every dozen units or so, and each one ends a probe. Without a vector
-// unit a probe is a word of 4 units.
+// unit a probe is 4 units: two words on a 32-bit processor, one on a
+// 64-bit one.
 #ifdef LANYARDARGS_UNIT_WORDS
 constexpr int probeUnits = 4;
 #else

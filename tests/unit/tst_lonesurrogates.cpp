@@ -5,8 +5,8 @@
 // The library's UTF-8 writer, tested directly against the independent
 // encoder and against its own scalar writer, the definition: this build's
 // form (SSE2 blocks on x86-64), the portable blocks that builds without
-// SSE2 take (loops of a fixed length, and words of 4 units where the
-// processor has no vector unit), and the scalar writer alone. Each must measure the encoder's
+// SSE2 take (loops of a fixed length, and words of the register's width
+// where the processor has none), and the scalar writer alone. Each must measure the encoder's
 // length, each unpaired surrogate as the one byte '?', write its bytes
 // within that length and not a byte past it, and narrow text of one byte a
 // unit, ASCII and unpaired surrogates. The blocks are 32 units long: every place of a
