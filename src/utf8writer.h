@@ -802,7 +802,7 @@ inline void narrowWordOneByte(const char16_t *p, char *out)
     std::memcpy(out, &bytes, sizeof bytes);
 }
 
-// narrowOneByte() in words, 4 at a time.
+// narrowOneByte() in words, 4 at a time, then one by one.
 template<bool surrogates>
 inline char *narrowOneByteInWords(const char16_t *p, const char16_t *end, char *out)
 {
@@ -813,6 +813,8 @@ inline char *narrowOneByteInWords(const char16_t *p, const char16_t *end, char *
         narrowWordOneByte<surrogates>(p + 2 * wordUnits, out + 2 * wordUnits);
         narrowWordOneByte<surrogates>(p + 3 * wordUnits, out + 3 * wordUnits);
     }
+    for (; end - p >= wordUnits; p += wordUnits, out += wordUnits)
+        narrowWordOneByte<surrogates>(p, out);
     for (; p < end; ++p)
         *out++ = *p < 0x80 ? char(*p) : '?';
     return out;
