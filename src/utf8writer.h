@@ -29,8 +29,9 @@
 // under Qt 6, which needs SSE2 itself; under Qt 5, utf8writer_sse2.cpp,
 // which the library takes where the processor has SSE2); elsewhere loops
 // of a fixed length, which compilers turn into vector code where the
-// processor has a vector unit, and words of 4 units where it has none,
-// as 32-bit x86 under Qt 5 without SSE2. LANYARDARGS_PORTABLE_ONLY
+// processor has a vector unit, and words of the register's width where it
+// has none (2 units on a 32-bit processor, 4 on a 64-bit one), as 32-bit
+// x86 under Qt 5 without SSE2. LANYARDARGS_PORTABLE_ONLY
 // takes the portable blocks on x86 too, for the benchmarks and a test
 // build; LANYARDARGS_PORTABLE_WORDS with it the words, for the tests.
 //
@@ -302,51 +303,114 @@ inline unsigned markCount(quint64 marks)
 }
 #else
 #define LANYARDARGS_UNIT_WORDS 1
-// Elsewhere 4 units at a time in a 64-bit word, as they lie in memory:
-// their order in the word depends on the byte order, and what is done
-// with them does not.
-inline quint64 wordAt(const char16_t *p)
+// Elsewhere a word of the processor's width at a time: 2 units where it is
+// 32 bits wide (armhf, 32-bit x86), where a word of 64 bits costs two of
+// everything, and 4 where it is 64 bits wide (s390x). The units lie in the
+// word as in memory: their order in it depends on the byte order, and what
+// is done with them does not.
+#if QT_POINTER_SIZE == 8
+using UnitWord = quint64;
+#else
+using UnitWord = quint32;
+#endif
+constexpr int wordUnits = int(sizeof(UnitWord) / sizeof(char16_t));
+
+// The word with `unit` in each unit's lane.
+constexpr UnitWord lanes(char16_t unit)
 {
-    quint64 word;
+    return UnitWord(UnitWord(0x0001000100010001u) * unit);
+}
+
+inline UnitWord wordAt(const char16_t *p)
+{
+    UnitWord word;
     std::memcpy(&word, p, sizeof word);
     return word;
+}
+
+// The OR of the `Units` units at p, lane by lane, a word at a time,
+// unrolled: compilers keep a loop of 16 words at -O2.
+template<int Units>
+inline UnitWord wordsOr(const char16_t *p)
+{
+    return wordAt(p) | wordsOr<Units - wordUnits>(p + wordUnits);
+}
+template<>
+inline UnitWord wordsOr<0>(const char16_t * /*p*/)
+{
+    return 0;
+}
+
+// The sum of a word's lanes.
+inline unsigned laneSum(UnitWord word)
+{
+    unsigned sum = 0;
+    for (int lane = 0; lane < wordUnits; ++lane)
+        sum += unsigned(word >> (16 * lane)) & 0xFFFFu;
+    return sum;
 }
 
 template<int Units>
 inline char16_t unitsOr(const char16_t *p)
 {
-    quint64 any = 0;
-    for (int at = 0; at < Units; at += 4)
-        any |= wordAt(p + at);
-    any |= any >> 32;
-    return char16_t(any | any >> 16);
+    UnitWord any = wordsOr<Units>(p);
+    for (int lane = 1; lane < wordUnits; ++lane)
+        any |= any >> (16 * lane);
+    return char16_t(any);
 }
 
-// The low bytes of the 4 units of each word, as 4 bytes in their order in
-// memory, with either byte order.
-template<int Units>
+// The low bytes of a word's units in their order in memory, with either
+// byte order: each unit's low byte joins its neighbour's within each half
+// of 32 bits.
+inline quint16 lowBytes(quint32 units)
+{
+    return quint16(units | (units >> 8));
+}
+inline quint32 lowBytes(quint64 units)
+{
+    const quint64 pairs = units | (units >> 8);
+    return quint32((pairs & 0xFFFFu) | ((pairs >> 16) & 0xFFFF0000u));
+}
+
+// Writes the low bytes of the `Units` units at p at out; `ascii` tells
+// that their high bytes are zero.
+template<int Units, bool ascii = false>
 inline void narrowUnits(const char16_t *p, char *out)
 {
-    for (int at = 0; at < Units; at += 4) {
-        const quint64 word = wordAt(p + at) & 0x00FF00FF00FF00FFu;
-        const quint64 pairs = word | (word >> 8);
-        const auto bytes = quint32((pairs & 0xFFFFu) | ((pairs >> 16) & 0xFFFF0000u));
+    for (int at = 0; at < Units; at += wordUnits) {
+        const UnitWord word = wordAt(p + at);
+        const auto bytes = lowBytes(ascii ? word : UnitWord(word & lanes(0x00FF)));
         std::memcpy(out + at, &bytes, sizeof bytes);
     }
 }
 
-// A 1 at the bottom of each unit's lane from U+0080 up: adding 0x7FFF to
-// its bits from 0x0080 up carries into its top bit.
+// 0x0800 in the lane of each of the `Units` units at p, each below U+0800,
+// that is from U+0080 up, summed lane by lane, unrolled: such a unit plus
+// 0x0780 reaches 0x0800 within its lane.
+template<int Units>
+inline UnitWord wideLanes(const char16_t *p)
+{
+    return ((wordAt(p) + lanes(0x0780)) & lanes(0x0800))
+            + wideLanes<Units - wordUnits>(p + wordUnits);
+}
+template<>
+inline UnitWord wideLanes<0>(const char16_t * /*p*/)
+{
+    return 0;
+}
+
+// How many of the `Units` units at p, each below U+0800, are from U+0080
+// up: 16 words at a time, which a lane's sum holds.
 template<int Units>
 inline unsigned wideUnitCount(const char16_t *p)
 {
-    quint64 count = 0;
-    for (int at = 0; at < Units; at += 4) {
-        const quint64 wide = wordAt(p + at) & 0xFF80FF80FF80FF80u;
-        count += ((((wide & 0x7FFF7FFF7FFF7FFFu) + 0x7FFF7FFF7FFF7FFFu) | wide) >> 15)
-                & 0x0001000100010001u;
-    }
-    return unsigned((count * 0x0001000100010001u) >> 48);
+    constexpr int groupUnits = 16 * wordUnits;
+    static_assert(Units % groupUnits == 0 || Units < groupUnits, "whole groups");
+    constexpr int unitsInGroup = Units < groupUnits ? Units : groupUnits;
+    unsigned count = 0;
+    for (int group = 0; group < Units; group += unitsInGroup)
+        count += laneSum(wideLanes<unitsInGroup>(p + group)) >> 11;
+    return count;
 }
 #endif
 #endif
@@ -564,7 +628,8 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
 
 // The writer probes 16 units at a time: in Latin text a wider unit comes
 // every dozen units or so, and each one ends a probe. Without a vector
-// unit a probe is a word of 4 units.
+// unit a probe is 4 units: two words on a 32-bit processor, one on a
+// 64-bit one.
 #ifdef LANYARDARGS_UNIT_WORDS
 constexpr int probeUnits = 4;
 #else
@@ -659,6 +724,230 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 }
 #endif
 
+#ifdef LANYARDARGS_UNIT_WORDS
+// The bytes that a unit takes from U+0800 up, beyond the one more that it
+// takes from U+0080 up, by its top 5 bits; a surrogate takes none more as
+// half of a pair, and counts 0x100 to tell it apart.
+// NOLINTNEXTLINE(modernize-avoid-c-arrays): a table of constants
+constexpr quint16 widerExtra[32] = {
+    0, 1, 1, 1,     1, 1, 1, 1, // U+0000 to U+3FFF
+    1, 1, 1, 1,     1, 1, 1, 1, // U+4000 to U+7FFF
+    1, 1, 1, 1,     1, 1, 1, 1, // U+8000 to U+BFFF
+    1, 1, 1, 0x100, 1, 1, 1, 1, // U+C000 to U+FFFF, the surrogates from U+D800
+};
+
+// The bytes beyond one a unit that the word at p, in the text from begin to
+// end, takes as UTF-8: none for ASCII; otherwise its units are counted
+// without a branch, 1 byte more from U+0080 up (the carry out of 16 bits of
+// the unit plus 0xFF80), and what widerExtra gives. An unpaired surrogate
+// takes 1 byte less than half of a pair.
+inline unsigned wordExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
+{
+    if ((wordAt(p) & lanes(0xFF80)) == 0)
+        return 0;
+    unsigned extra = 0;
+    for (int k = 0; k < wordUnits; ++k) {
+        const unsigned unit = p[k];
+        extra += ((unit + 0xFF80u) >> 16) + widerExtra[unit >> 11];
+    }
+    if (extra >= 0x100) {
+        for (int k = 0; k < wordUnits; ++k) {
+            if (isSurrogate(p[k]))
+                extra -= 0x100 + unsigned(isUnpaired(begin, end, p + k));
+        }
+    }
+    return extra;
+}
+
+// The bytes beyond one a unit that the unit at p takes, a surrogate
+// counted as half of a pair and 0x100, as wordExtraBytes() counts them.
+inline unsigned unitExtraBytes(const char16_t *p)
+{
+    const unsigned unit = *p;
+    return ((unit + 0xFF80u) >> 16) + widerExtra[unit >> 11];
+}
+
+// The same for the block at p, where most units are from U+0080 up (CJK
+// text, or text whose every unit changes width): unit by unit, 4 at a
+// time, with no test for words of ASCII.
+inline unsigned denseBlockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
+{
+    unsigned extra = 0;
+    for (int k = 0; k < blockUnits; k += 4) {
+        extra += unitExtraBytes(p + k) + unitExtraBytes(p + k + 1) + unitExtraBytes(p + k + 2)
+                + unitExtraBytes(p + k + 3);
+    }
+    if (extra >= 0x100) {
+        for (int k = 0; k < blockUnits; ++k) {
+            if (isSurrogate(p[k]))
+                extra -= 0x100 + unsigned(isUnpaired(begin, end, p + k));
+        }
+    }
+    return extra;
+}
+
+// The same for the block at p, with units from U+0800 up in it, 4 words
+// at a time.
+inline unsigned widerBlockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
+{
+    unsigned extra = 0;
+    for (int at = 0; at < blockUnits; at += 4 * wordUnits) {
+        extra += wordExtraBytes(begin, end, p + at) + wordExtraBytes(begin, end, p + at + wordUnits)
+                + wordExtraBytes(begin, end, p + at + 2 * wordUnits)
+                + wordExtraBytes(begin, end, p + at + 3 * wordUnits);
+    }
+    return extra;
+}
+
+// The block counts of the measuring pass, kept out of line: inlined, the
+// scan of ASCII would keep the block's words for them, at a cost to every
+// block.
+
+// How many of the 32 units at p, each below U+0800, are from U+0080 up.
+Q_NEVER_INLINE inline unsigned wideUnitsInBlock(const char16_t *p)
+{
+    return wideUnitCount<blockUnits>(p);
+}
+
+// The bytes beyond one a unit that the blocks from p on take, the first
+// with units from U+0800 up (CJK, emoji), the others as long as they take
+// bytes more, and p moved past them.
+Q_NEVER_INLINE inline quint64 widerBlocksExtraBytes(const char16_t *begin, const char16_t *end,
+                                                    const char16_t *&p)
+{
+    quint64 extra = 0;
+    // After a block that takes 24 bytes more, 3 for every 4 units, the
+    // next is counted unit by unit.
+    unsigned blockExtra = 0;
+    do {
+        blockExtra = blockExtra >= 24 ? denseBlockExtraBytes(begin, end, p)
+                                      : widerBlockExtraBytes(begin, end, p);
+        extra += blockExtra;
+        p += blockUnits;
+        if (blockExtra == 0)
+            break;
+    } while (end - p >= blockUnits);
+    return extra;
+}
+
+// utf8Length() in words: a block of 32 units at a time, ASCII passed over
+// with one test, units below U+0800 counted in their lanes, and others
+// counted unit by unit, without a branch; then a word at a time, and the
+// last units one by one.
+inline quint64 utf8LengthInWords(const char16_t *begin, const char16_t *end, bool *ascii)
+{
+    bool wide = false;
+    quint64 extra = 0;
+    const char16_t *p = begin;
+    while (end - p >= blockUnits) {
+        const UnitWord any = wordsOr<blockUnits>(p);
+        if ((any & lanes(0xFF80)) == 0) {
+            p += blockUnits;
+            continue;
+        }
+        wide = true;
+        if ((any & lanes(0xF800)) == 0) {
+            extra += wideUnitsInBlock(p);
+            p += blockUnits;
+        } else {
+            extra += widerBlocksExtraBytes(begin, end, p);
+        }
+    }
+    for (; end - p >= wordUnits; p += wordUnits) {
+        if ((wordAt(p) & lanes(0xFF80)) == 0)
+            continue;
+        wide = true;
+        extra += wordExtraBytes(begin, end, p);
+    }
+    for (; p < end; ++p) {
+        wide = wide || *p >= 0x80;
+        extra += unitBytes(begin, end, p) - 1;
+    }
+    if (ascii != nullptr)
+        *ascii = !wide;
+    return quint64(end - begin) + extra;
+}
+
+// writeUtf8() in words: 4 units at a time while they are ASCII; from the
+// first wider unit on a character at a time, with single ASCII units
+// between wider ones too (the spaces of Cyrillic, Greek or CJK text), up
+// to two ASCII units in a row or the text's end.
+inline char *writeUtf8InWords(const char16_t *p, const char16_t *end, char *out)
+{
+    while (end - p >= probeUnits) {
+        if (Q_LIKELY((wordsOr<probeUnits>(p) & lanes(0xFF80)) == 0)) {
+            narrowUnits<probeUnits, true>(p, out);
+            p += probeUnits;
+            out += probeUnits;
+            continue;
+        }
+        // The probe's first word, where it is ASCII, at once.
+        if (wordUnits < probeUnits && (wordAt(p) & lanes(0xFF80)) == 0) {
+            narrowUnits<wordUnits, true>(p, out);
+            p += wordUnits;
+            out += wordUnits;
+        }
+        while (*p < 0x80)
+            *out++ = char(*p++);
+        for (;;) {
+            const char16_t unit = *p;
+            if (unit < 0x80) {
+                if (end - p < 2 || p[1] < 0x80)
+                    break;
+                *out++ = char(unit);
+                ++p;
+                continue;
+            }
+            if (unit < 0x800) {
+                out[0] = char(0xC0 | (unit >> 6));
+                out[1] = char(0x80 | (unit & 0x3F));
+                out += 2;
+                ++p;
+            } else {
+                out = writeCharacter(p, end, out);
+            }
+            if (p == end)
+                return out;
+        }
+    }
+    return scalarWriteUtf8(p, end, out);
+}
+
+// Writes the word of ASCII and unpaired surrogates at p at out: its units
+// narrowed, '?' for each surrogate where `surrogates` tells there may be
+// some.
+template<bool surrogates>
+inline void narrowWordOneByte(const char16_t *p, char *out)
+{
+    const UnitWord word = wordAt(p);
+    if (surrogates && (word & lanes(0xFF80)) != 0) {
+        for (int k = 0; k < wordUnits; ++k)
+            out[k] = p[k] < 0x80 ? char(p[k]) : '?';
+        return;
+    }
+    const auto bytes = lowBytes(word);
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
+// narrowOneByte() in words, 4 at a time, then one by one.
+template<bool surrogates>
+inline char *narrowOneByteInWords(const char16_t *p, const char16_t *end, char *out)
+{
+    constexpr int stepUnits = 4 * wordUnits;
+    for (; end - p >= stepUnits; p += stepUnits, out += stepUnits) {
+        narrowWordOneByte<surrogates>(p, out);
+        narrowWordOneByte<surrogates>(p + wordUnits, out + wordUnits);
+        narrowWordOneByte<surrogates>(p + 2 * wordUnits, out + 2 * wordUnits);
+        narrowWordOneByte<surrogates>(p + 3 * wordUnits, out + 3 * wordUnits);
+    }
+    for (; end - p >= wordUnits; p += wordUnits, out += wordUnits)
+        narrowWordOneByte<surrogates>(p, out);
+    for (; p < end; ++p)
+        *out++ = *p < 0x80 ? char(*p) : '?';
+    return out;
+}
+#endif
+
 // ---- The text -------------------------------------------------------------
 
 // The UTF-8 length of the text from begin to end, each unpaired surrogate
@@ -667,20 +956,12 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 // given, tells whether every unit is ASCII.
 inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *ascii = nullptr)
 {
+#ifdef LANYARDARGS_UNIT_WORDS
+    return utf8LengthInWords(begin, end, ascii);
+#else
     bool wide = false;
     quint64 extra = 0;
     const char16_t *p = begin;
-#ifdef LANYARDARGS_UNIT_WORDS
-    // Without a vector unit: a word of 4 units at a time, and the units of
-    // a word that is not ASCII one by one.
-    for (; end - p >= 4; p += 4) {
-        if ((wordAt(p) & 0xFF80FF80FF80FF80u) == 0)
-            continue;
-        wide = true;
-        for (int k = 0; k < 4; ++k)
-            extra += unitBytes(begin, end, p + k) - 1;
-    }
-#endif
     for (; end - p >= chunkUnits; p += chunkUnits) {
         bool chunkWide = false;
         bool chunkWider = false;
@@ -738,12 +1019,16 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
     if (ascii != nullptr)
         *ascii = !wide;
     return quint64(end - begin) + extra;
+#endif
 }
 
 // Writes the UTF-8 of the text from begin to end at out, which has room for
 // utf8Length() bytes, and returns the end of what it wrote.
 inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 {
+#ifdef LANYARDARGS_UNIT_WORDS
+    return writeUtf8InWords(begin, end, out);
+#else
     const char16_t *p = begin;
     while (end - p >= probeUnits) {
         const int ascii = narrowAsciiProbe(p, out);
@@ -795,6 +1080,7 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
         while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)));
     }
     return scalarWriteUtf8(p, end, out);
+#endif
 }
 
 // Writes text of one byte a unit, ASCII and unpaired surrogates, from
@@ -803,6 +1089,10 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out,
                            bool surrogates = true)
 {
+#ifdef LANYARDARGS_UNIT_WORDS
+    return surrogates ? narrowOneByteInWords<true>(begin, end, out)
+                      : narrowOneByteInWords<false>(begin, end, out);
+#else
     const char16_t *p = begin;
     for (; end - p >= blockUnits; p += blockUnits, out += blockUnits) {
 #ifdef LANYARDARGS_SSE2
@@ -841,6 +1131,7 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
     for (; p < end; ++p)
         *out++ = *p < 0x80 ? char(*p) : '?';
     return out;
+#endif
 }
 
 } // namespace

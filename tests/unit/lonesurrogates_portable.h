@@ -13,8 +13,8 @@ quint64 portableUtf8Length(const char16_t *begin, const char16_t *end);
 char *portableWriteUtf8(const char16_t *begin, const char16_t *end, char *out);
 char *portableNarrowOneByte(const char16_t *begin, const char16_t *end, char *out);
 
-// The same with the portable blocks as words of 4 units, as processors
-// without a vector unit have them.
+// The same with the portable blocks as words of the register's width, as
+// processors without a vector unit have them.
 quint64 wordsUtf8Length(const char16_t *begin, const char16_t *end);
 char *wordsWriteUtf8(const char16_t *begin, const char16_t *end, char *out);
 char *wordsNarrowOneByte(const char16_t *begin, const char16_t *end, char *out);

@@ -4,8 +4,8 @@
 
 // The library's UTF-8 writer as builds for processors without a vector
 // unit have it (32-bit x86 without SSE2, armhf, s390x): its portable blocks
-// as words of 4 units, for tst_lonesurrogates and tst_guardpage to check
-// on every processor.
+// as words of the register's width, for tst_lonesurrogates and
+// tst_guardpage to check on every processor.
 
 #define LANYARDARGS_PORTABLE_ONLY
 #define LANYARDARGS_PORTABLE_WORDS

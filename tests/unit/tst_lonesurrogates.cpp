@@ -5,15 +5,15 @@
 // The library's UTF-8 writer, tested directly against the independent
 // encoder and against its own scalar writer, the definition: this build's
 // form (SSE2 blocks on x86-64), the portable blocks that builds without
-// SSE2 take (loops of a fixed length, and words of 4 units where the
-// processor has no vector unit), the SSE2 form that 32-bit x86 builds
-// without SSE2 have built apart, and the scalar writer alone. Each must
-// measure the encoder's length, each unpaired surrogate as the one byte
-// '?', write its bytes within that length and not a byte past it, and
-// narrow text of one byte a unit, ASCII and unpaired surrogates. The blocks
-// are 32 units long: every place of a lone half, a pair, a reversed pair,
-// and runs of wider units that start and end on either side of a block's
-// edge or inside the text's last, partial block.
+// SSE2 take (loops of a fixed length, and words of the register's width
+// where the processor has no vector unit), the SSE2 form that 32-bit x86
+// builds without SSE2 have built apart, and the scalar writer alone. Each
+// must measure the encoder's length, each unpaired surrogate as the one
+// byte '?', write its bytes within that length and not a byte past it, and
+// narrow text of one byte a unit, ASCII and unpaired surrogates. The
+// blocks are 32 units long: every place of a lone half, a pair, a reversed
+// pair, and runs of wider units that start and end on either side of a
+// block's edge or inside the text's last, partial block.
 
 #include "utf8writer.h"
 #include "lonesurrogates_portable.h"
@@ -191,9 +191,12 @@ void TestLoneSurrogates::everyPlace_data()
     // Blocks of 32 units, the rest unit by unit: texts shorter than a
     // block, of one, a unit more or less, and of a few blocks and a part.
     // On ASCII a block with at most two wider units measures them one by
-    // one; on U+00E9 and U+8000 it is counted whole.
+    // one; on U+00E9 and U+8000 it is counted whole; on U+07FF, the last
+    // unit of two bytes, a block is counted whole in words' lanes until a
+    // surrogate comes into it.
     for (int scan = 0; scan < scanCount; ++scan) {
-        for (const QChar background : { QChar(u'a'), QChar(0x00E9), QChar(0x8000) }) {
+        for (const QChar background :
+             { QChar(u'a'), QChar(0x00E9), QChar(0x07FF), QChar(0x8000) }) {
             for (int size : { 1, 2, 3, 8, 31, 32, 33, 34, 63, 64, 65, 66, 95, 96, 97, 130 }) {
                 QTest::addRow("%s, %d units of U+%04x", scans[scan].name, size,
                               background.unicode())
@@ -246,8 +249,8 @@ void TestLoneSurrogates::unitBytes_data()
     // have no surrogate bits in their high byte; U+00DC read the other way
     // is the lone low surrogate U+DC00, U+00D8 and U+00DC the pair
     // U+D800 U+DC00; U+DC00 and U+D800 have no top bit in their low byte,
-    // U+DBFF and U+DFFF one in both; U+D8DC's bytes make U+DCD8. U+007F
-    // and U+07FF are the last units of one and of two bytes.
+    // U+DBFF and U+DFFF one in both; U+D8DC's bytes make U+DCD8. Beside
+    // them the last and first units of each length of UTF-8.
     QTest::addColumn<int>("scan");
     QTest::addColumn<QChar>("background");
     QTest::addColumn<QString>("units");
@@ -267,6 +270,9 @@ void TestLoneSurrogates::unitBytes_data()
         { "pair U+D800 U+DC00", { 0xD800, 0xDC00 } },
         { "reversed pair U+DC00 U+D800", { 0xDC00, 0xD800 } },
         { "U+00D8 U+00DC", { 0x00D8, 0x00DC } },
+        { "U+007F U+0080 U+07FF", { 0x007F, 0x0080, 0x07FF } },
+        { "U+07FF U+0800 U+FFFF", { 0x07FF, 0x0800, 0xFFFF } },
+        { "U+D7FF U+E000", { 0xD7FF, 0xE000 } },
     };
     // Unit by unit, and by blocks, the insert in the middle.
     for (int scan = 0; scan < scanCount; ++scan) {
