@@ -393,6 +393,31 @@ inline quint64 chunkWideUnits(const char16_t *p)
     return wide(p) | quint64(wide(p + blockUnits)) << 32;
 }
 
+// Whether the wider units among the 64 units at p, in the text from begin
+// to end, are all halves of pairs, as in a chat with emoji; `wideUnits`
+// has bit k for each unit k from U+0080 up. The surrogates are told apart
+// by their top bytes, 16 to a register; a pair across the chunk's edge by
+// its other half's unit.
+inline bool pairsOnly(const char16_t *begin, const char16_t *end, const char16_t *p,
+                      quint64 wideUnits)
+{
+    quint64 high = 0;
+    quint64 low = 0;
+    for (int at = 0; at < 2 * blockUnits; at += 16) {
+        const __m128i top = _mm_packus_epi16(_mm_srli_epi16(Block::load(p + at), 8),
+                                             _mm_srli_epi16(Block::load(p + at + 8), 8));
+        const __m128i half = _mm_and_si128(top, _mm_set1_epi8(char(0xFC)));
+        const auto bits = [half](char byte) {
+            return quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(half, _mm_set1_epi8(byte)))));
+        };
+        high |= bits(char(0xD8)) << at;
+        low |= bits(char(0xDC)) << at;
+    }
+    return (wideUnits & ~(high | low)) == 0 && high << 1 == (low & ~quint64(1))
+            && ((low & 1) == 0 || (p > begin && isHighSurrogate(p[-1])))
+            && (high >> 63 == 0 || (end - p > chunkUnits && isLowSurrogate(p[chunkUnits])));
+}
+
 // The bits set in bits, without the POPCNT instruction, which x86-64's
 // baseline lacks.
 inline unsigned bitCount(quint64 bits)
@@ -410,10 +435,11 @@ inline unsigned bitCount(quint64 bits)
 // are counted whole. Kept out of line, so that the scan of ASCII stays
 // lean. Under SSE2 `wideUnits` has bit k for each unit from U+0080 up.
 Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
-                                               const char16_t *p, quint64 wideUnits = 0)
+                                               const char16_t *p, quint64 wideUnits = 0,
+                                               unsigned wideCount = 0)
 {
 #ifdef LANYARDARGS_SSE2
-    if (bitCount(wideUnits) <= 16) {
+    if (wideCount <= 16) {
         // A word of the mask at a time: on a 32-bit processor, block by
         // block, and a pair across the blocks' edge counted half by half.
 #if QT_POINTER_SIZE == 8
@@ -442,6 +468,7 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
     }
 #else
     Q_UNUSED(wideUnits);
+    Q_UNUSED(wideCount);
 #endif
     return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
 }
@@ -455,19 +482,25 @@ constexpr int probeUnits = 4;
 constexpr int probeUnits = 16;
 #endif
 
+#ifdef LANYARDARGS_SSE2
+// Writes the 16 units at p narrowed to one byte a unit at out, and returns
+// bit k for each unit k from U+0080 up: 0 where all are ASCII. The bytes
+// written for the wider units lie within the units' own UTF-8, which is 16
+// bytes long at least.
+inline unsigned narrowProbe(const char16_t *p, char *out)
+{
+    const __m128i a = Block::load(p);
+    const __m128i b = Block::load(p + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
+}
+#else
 // Writes the 16 units at p narrowed to one byte a unit at out, and returns
 // how many of them, from the first, are ASCII: 16 where all are. The bytes
 // written for the others lie within the units' own UTF-8, which is 16
 // bytes long at least.
 inline int narrowAsciiProbe(const char16_t *p, char *out)
 {
-#ifdef LANYARDARGS_SSE2
-    const __m128i a = Block::load(p);
-    const __m128i b = Block::load(p + 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
-    const quint32 wide = quint32(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
-    return int(qCountTrailingZeroBits(wide | (1u << probeUnits)));
-#else
     narrowUnits<probeUnits>(p, out);
     if (unitsOr<probeUnits>(p) < 0x80)
         return probeUnits;
@@ -475,8 +508,8 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     while (p[ascii] < 0x80)
         ++ascii;
     return ascii;
-#endif
 }
+#endif
 
 #ifdef LANYARDARGS_SSE2
 // Writes unit K of a group whose units are each 1 or 2 bytes of UTF-8,
@@ -513,21 +546,67 @@ inline char *writeGroupBelow800(__m128i units, unsigned wide, char *out)
     return putUnit<7>(bytes, wide, out);
 }
 
-// Writes groups of 8 units from p on as long as each holds two units or
-// more from U+0080 up and none from U+0800 up: Cyrillic, Greek, Hebrew,
-// Arabic with their spaces and punctuation. A unit follows each group.
-inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *out)
+// Writes the UTF-8 of the group of 8 units `units`, none a surrogate, at
+// out, and returns the end of what it wrote. Each unit's bytes are stored
+// as a word of 4: out has room for 3 bytes more.
+inline char *writeGroup(__m128i units, char *out)
 {
-    while (end - p > 8) {
+    const __m128i wide = _mm_srai_epi16(wideLanes(units), 15);
+    const __m128i wider = _mm_srai_epi16(_mm_adds_epu16(units, _mm_set1_epi16(0x7800)), 15);
+    const __m128i low6 = _mm_and_si128(units, _mm_set1_epi16(0x3F));
+    const __m128i middle6 = _mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F));
+    // The first two bytes of each width, low byte first, and the third.
+    const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), _mm_slli_epi16(low6, 8)),
+                                     _mm_set1_epi16(short(0x80C0)));
+    const __m128i three = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 12), _mm_slli_epi16(middle6, 8)),
+                                       _mm_set1_epi16(short(0x80E0)));
+    const __m128i third = _mm_or_si128(low6, _mm_set1_epi16(0x80));
+    const __m128i wideBytes =
+            _mm_or_si128(_mm_and_si128(wider, three), _mm_andnot_si128(wider, two));
+    const __m128i first = _mm_or_si128(_mm_and_si128(wide, wideBytes), _mm_andnot_si128(wide, units));
+    alignas(16) quint32 words[8]; // NOLINT(modernize-avoid-c-arrays)
+    alignas(16) quint16 lengths[8]; // NOLINT(modernize-avoid-c-arrays)
+    _mm_store_si128(reinterpret_cast<__m128i *>(words), _mm_unpacklo_epi16(first, third));
+    _mm_store_si128(reinterpret_cast<__m128i *>(words + 4), _mm_unpackhi_epi16(first, third));
+    _mm_store_si128(reinterpret_cast<__m128i *>(lengths),
+                    _mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(1), wide), wider));
+    for (int k = 0; k < 8; ++k) {
+        std::memcpy(out, &words[k], sizeof words[k]);
+        out += lengths[k];
+    }
+    return out;
+}
+
+// Writes groups of 8 units from p on, which is at a wider unit, as long as
+// each holds two wider units or more: Cyrillic, Greek, CJK with their
+// spaces and punctuation, and Latin text where accents come close
+// together. A group with a surrogate is written a character at a time.
+// Three units or more follow each group.
+inline char *writeWideRun(const char16_t *&p, const char16_t *end, char *out)
+{
+    while (end - p >= 8 + 3) {
         const __m128i units = Block::load(p);
         const auto wide =
                 unsigned(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(units), _mm_setzero_si128())));
+        if ((wide & (wide - 1)) == 0)
+            return out;
         const auto from800 = _mm_movemask_epi8(_mm_adds_epu16(units, _mm_set1_epi16(0x7800)));
-        if ((from800 & 0xAAAA) != 0 || (wide & (wide - 1)) == 0)
-            break;
-        out = writeGroupBelow800(units, wide, out);
+        if ((from800 & 0xAAAA) == 0) {
+            out = writeGroupBelow800(units, wide, out);
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi16(
+                           _mm_and_si128(units, _mm_set1_epi16(short(0xF800))),
+                           _mm_set1_epi16(short(0xD800))))
+                   == 0) {
+            out = writeGroup(units, out);
+        } else {
+            for (const char16_t *groupEnd = p + 8; p < groupEnd;)
+                out = writeCharacter(p, end, out);
+            continue;
+        }
         p += 8;
     }
+    while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)))
+        out = writeCharacter(p, end, out);
     return out;
 }
 #endif
@@ -576,7 +655,13 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
             extra += unitBytes(begin, end, p + qCountTrailingZeroBits(wideUnits)) - 1;
             continue;
         }
-        extra += chunkExtraBytes(begin, end, p, wideUnits);
+        // Each half of a pair takes 2 bytes.
+        const unsigned wideCount = bitCount(wideUnits);
+        if (wideCount <= 16 && pairsOnly(begin, end, p, wideUnits)) {
+            extra += wideCount;
+            continue;
+        }
+        extra += chunkExtraBytes(begin, end, p, wideUnits, wideCount);
 #else
         // The two blocks' masks apart: a 64-bit one costs a 32-bit
         // processor more than the test it saves.
@@ -591,7 +676,8 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
             extra += unitBytes(begin, end, p + at) - 1;
             continue;
         }
-        extra += chunkExtraBytes(begin, end, p, first | quint64(second) << 32);
+        const quint64 wideUnits = first | quint64(second) << 32;
+        extra += chunkExtraBytes(begin, end, p, wideUnits, bitCount(wideUnits));
 #endif
 #else
         extra += chunkExtraBytes(begin, end, p);
@@ -613,6 +699,74 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
     return quint64(end - begin) + extra;
 }
 
+#ifdef LANYARDARGS_SSE2
+// Writes the character of the unit from U+0080 to U+07FF at out, and
+// returns the end of what it wrote. x86 stores the low byte first.
+inline char *writeTwoBytes(char16_t unit, char *out)
+{
+    const auto bytes = quint16(0x80C0 | unit >> 6 | (unit & 0x3F) << 8);
+    std::memcpy(out, &bytes, sizeof bytes);
+    return out + 2;
+}
+
+// Writes the character of the pair high, low at out, and returns the end
+// of what it wrote.
+inline char *writePair(char16_t high, char16_t low, char *out)
+{
+    const char32_t point = 0x10000 + ((char32_t(high) - 0xD800) << 10) + (low - 0xDC00);
+    const quint32 bytes = 0x808080F0u | point >> 18 | (point >> 4 & 0x3F00)
+            | (point << 10 & 0x3F0000) | (point << 24 & 0x3F000000);
+    std::memcpy(out, &bytes, sizeof bytes);
+    return out + 4;
+}
+
+// Bits 1 and 2 for the two units after p that a probe did not reach, the
+// second only or both: set where the unit is from U+0080 up or past the
+// text's end.
+inline unsigned unitsPastProbe(const char16_t *p, const char16_t *end, bool both)
+{
+    unsigned bits = end - p > 2 && p[2] < 0x80 ? 0 : 4;
+    if (both && !(end - p > 1 && p[1] < 0x80))
+        bits |= 2;
+    return bits;
+}
+
+// Writes the UTF-8 of the text from begin to end at out, which has room for
+// utf8Length() bytes, and returns the end of what it wrote.
+inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
+{
+    const char16_t *p = begin;
+    while (end - p >= probeUnits) {
+        const unsigned wide = narrowProbe(p, out);
+        if (wide == 0) {
+            p += probeUnits;
+            out += probeUnits;
+            continue;
+        }
+        const unsigned ascii = qCountTrailingZeroBits(wide);
+        p += ascii;
+        out += ascii;
+        // Bits 1 and 2 for the two units after the first wider one, set
+        // where it is from U+0080 up or past the text's end.
+        unsigned next = wide >> ascii;
+        if (ascii >= probeUnits - 2)
+            next |= unitsPastProbe(p, end, ascii == probeUnits - 1);
+        // A character alone between ASCII ones: a letter with an accent in
+        // Latin text, an emoji in a chat, an unpaired surrogate.
+        if ((next & 2) == 0) {
+            out = *p < 0x800 ? writeTwoBytes(*p++, out) : writeCharacter(p, end, out);
+            continue;
+        }
+        if ((next & 4) == 0 && isHighSurrogate(p[0]) && isLowSurrogate(p[1])) {
+            out = writePair(p[0], p[1], out);
+            p += 2;
+            continue;
+        }
+        out = writeWideRun(p, end, out);
+    }
+    return scalarWriteUtf8(p, end, out);
+}
+#else
 // Writes the UTF-8 of the text from begin to end at out, which has room for
 // utf8Length() bytes, and returns the end of what it wrote.
 inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
@@ -640,35 +794,17 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
             continue;
         }
         if (end - p > 2 && p[2] < 0x80 && isHighSurrogate(p[0])) {
-#ifdef LANYARDARGS_SSE2
-            // A pair, written here; the portable builds leave it to
-            // writeCharacter(), which keeps their loop smaller (32-bit x86
-            // without SSE2 measured slower on CJK text with this here).
-            if (isLowSurrogate(p[1])) {
-                const char32_t point =
-                        0x10000 + ((char32_t(p[0]) - 0xD800) << 10) + (p[1] - 0xDC00);
-                out[0] = char(0xF0 | (point >> 18));
-                out[1] = char(0x80 | ((point >> 12) & 0x3F));
-                out[2] = char(0x80 | ((point >> 6) & 0x3F));
-                out[3] = char(0x80 | (point & 0x3F));
-                p += 2;
-                out += 4;
-                continue;
-            }
-#endif
             out = writeCharacter(p, end, out);
             continue;
         }
-#ifdef LANYARDARGS_SSE2
-        if (end - p > 8 && char16_t(p[1] - 0x80) < 0x800 - 0x80)
-            out = writeGroupsBelow800(p, end, out);
-#endif
         do
             out = writeCharacter(p, end, out);
         while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)));
     }
     return scalarWriteUtf8(p, end, out);
 }
+
+#endif
 
 // Writes text of one byte a unit, ASCII and unpaired surrogates, from
 // begin to end at out: its units narrowed, and '?' for each surrogate,
