@@ -366,18 +366,19 @@ inline unsigned wideUnitsIn(const char16_t *p)
 {
 #ifdef LANYARDARGS_SSE2
     // Narrowed with unsigned saturation, a unit below U+0800 keeps its
-    // byte's top bit where it is from U+0080 up: -1 for each such byte,
-    // summed 4 to a byte, then 16 bytes to a half.
+    // byte's top bit where it is from U+0080 up: 0x80 for each such byte,
+    // the rest masked off. Averaged 4 to a byte, exactly, each is 0x20;
+    // then 16 bytes are summed to a half.
     const Block first(p);
     const Block second(p + blockUnits);
     const auto wide = [](__m128i units, __m128i more) {
-        return _mm_cmplt_epi8(_mm_packus_epi16(units, more), _mm_setzero_si128());
+        return _mm_and_si128(_mm_packus_epi16(units, more), _mm_set1_epi8(char(0x80)));
     };
-    const __m128i sum =
-            _mm_add_epi8(_mm_add_epi8(wide(first.a, first.b), wide(first.c, first.d)),
-                         _mm_add_epi8(wide(second.a, second.b), wide(second.c, second.d)));
-    const __m128i count = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sum), _mm_setzero_si128());
-    return unsigned(_mm_cvtsi128_si32(_mm_add_epi32(count, _mm_srli_si128(count, 8))));
+    const __m128i quarter =
+            _mm_avg_epu8(_mm_avg_epu8(wide(first.a, first.b), wide(first.c, first.d)),
+                         _mm_avg_epu8(wide(second.a, second.b), wide(second.c, second.d)));
+    const __m128i sum = _mm_sad_epu8(quarter, _mm_setzero_si128());
+    return unsigned(_mm_cvtsi128_si32(_mm_add_epi32(sum, _mm_srli_si128(sum, 8)))) >> 5;
 #else
     return wideUnitCount<2 * blockUnits>(p);
 #endif
@@ -806,6 +807,47 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 
 #endif
 
+#ifdef LANYARDARGS_SSE2
+// Writes the 16 units at p, ASCII and unpaired surrogates, narrowed at out,
+// each surrogate as '?' where `Surrogates` tells that there may be some.
+// Narrowed with signed saturation, a surrogate, negative as a signed unit,
+// becomes 0x80, and ASCII stays itself; the lower of a byte and the byte
+// XOR 0xBF is then the ASCII byte itself, and '?' for 0x80.
+template<bool Surrogates>
+inline void narrowOneByteUnits(const char16_t *p, char *out)
+{
+    __m128i bytes = _mm_packs_epi16(Block::load(p), Block::load(p + 8));
+    if (Surrogates)
+        bytes = _mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(char(0x80 ^ '?'))));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+}
+
+template<bool Surrogates>
+inline char *narrowOneByteText(const char16_t *p, const char16_t *end, char *out)
+{
+    for (; end - p >= chunkUnits; p += chunkUnits, out += chunkUnits) {
+        narrowOneByteUnits<Surrogates>(p, out);
+        narrowOneByteUnits<Surrogates>(p + 16, out + 16);
+        narrowOneByteUnits<Surrogates>(p + 32, out + 32);
+        narrowOneByteUnits<Surrogates>(p + 48, out + 48);
+    }
+    for (; end - p >= 16; p += 16, out += 16)
+        narrowOneByteUnits<Surrogates>(p, out);
+    for (; p < end; ++p)
+        *out++ = *p < 0x80 ? char(*p) : '?';
+    return out;
+}
+
+// Writes text of one byte a unit, ASCII and unpaired surrogates, from
+// begin to end at out: its units narrowed, and '?' for each surrogate,
+// unless `surrogates` tells that there are none.
+inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out,
+                           bool surrogates = true)
+{
+    return surrogates ? narrowOneByteText<true>(begin, end, out)
+                      : narrowOneByteText<false>(begin, end, out);
+}
+#else
 // Writes text of one byte a unit, ASCII and unpaired surrogates, from
 // begin to end at out: its units narrowed, and '?' for each surrogate,
 // unless `surrogates` tells that there are none.
@@ -814,25 +856,6 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
 {
     const char16_t *p = begin;
     for (; end - p >= blockUnits; p += blockUnits, out += blockUnits) {
-#ifdef LANYARDARGS_SSE2
-        // Narrowed with signed saturation, a surrogate, negative as a
-        // signed unit, becomes 0x80, and ASCII stays itself: each 0x80
-        // byte becomes '?'.
-        const Block block(p);
-        __m128i first = _mm_packs_epi16(block.a, block.b);
-        __m128i second = _mm_packs_epi16(block.c, block.d);
-        if (surrogates) {
-            const auto mark = [](__m128i bytes) {
-                const __m128i surrogate = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
-                return _mm_xor_si128(bytes,
-                                     _mm_and_si128(surrogate, _mm_set1_epi8(char(0x80 ^ '?'))));
-            };
-            first = mark(first);
-            second = mark(second);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), first);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), second);
-#else
         narrowUnits<blockUnits>(p, out);
         if (surrogates && unitsOr<blockUnits>(p) >= 0x80) {
             for (int k = 0; k < blockUnits; ++k) {
@@ -840,12 +863,13 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
                     out[k] = '?';
             }
         }
-#endif
     }
     for (; p < end; ++p)
         *out++ = *p < 0x80 ? char(*p) : '?';
     return out;
 }
+
+#endif
 
 } // namespace
 } // namespace details
