@@ -13,15 +13,19 @@
 // - The length is measured 64 units at a time: ASCII is passed over with
 //   one test; below U+0800 the wider units are counted; where a few units
 //   are wider, 16 at most, as the emoji of a chat or unpaired surrogates,
-//   each is looked at by itself; otherwise blocks of 32 units are counted
-//   whole.
+//   each is looked at by itself, or under SSE2, where all are halves of
+//   pairs, they are counted from the masks of the halves; otherwise blocks
+//   of 32 units are counted whole.
 // - The writer narrows 16 units at a time while they are ASCII. A wider
 //   character alone between ASCII ones (an accent, an emoji) is written by
 //   itself, and the narrowing goes on after it. Otherwise, from the first
-//   wider unit on it writes a character at a time, over single ASCII
-//   units between wider ones too (the spaces of Cyrillic, Greek or CJK),
-//   groups of 8 units below U+0800 together, and goes back to narrowing at
-//   the next two ASCII units in a row.
+//   wider unit on, the SSE2 writer writes groups of 8 units whole while
+//   each holds two wider units or more and no surrogate (Cyrillic, Greek,
+//   CJK with their spaces and punctuation, accents close together), and
+//   goes back to narrowing at a group with one wider unit at most. The
+//   portable writers, and the SSE2 one at a surrogate, write a character
+//   at a time, over single ASCII units between wider ones too, and go back
+//   to narrowing at the next two ASCII units in a row.
 // - Text of one byte a unit, ASCII with unpaired surrogates at most, is
 //   narrowed as it is read.
 //
@@ -39,6 +43,7 @@
 
 #include <QtCore/QtGlobal>
 #include <QtCore/qalgorithms.h>
+#include <QtCore/qendian.h>
 
 #include <cstddef>
 #include <cstring>
@@ -434,12 +439,15 @@ inline unsigned bitCount(quint64 bits)
 // that are not ASCII: where their wider units are few, 16 at most, as the
 // emoji of a chat, each is looked at by itself, and otherwise the blocks
 // are counted whole. Kept out of line, so that the scan of ASCII stays
-// lean. Under SSE2 `wideUnits` has bit k for each unit from U+0080 up.
+// lean. Under SSE2 `wideUnits` has bit k for each unit from U+0080 up, and
+// `wideCount`, where the caller has counted them, how many bits it has.
 Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
                                                const char16_t *p, quint64 wideUnits = 0,
-                                               unsigned wideCount = 0)
+                                               int wideCount = -1)
 {
 #ifdef LANYARDARGS_SSE2
+    if (wideCount < 0)
+        wideCount = int(bitCount(wideUnits));
     if (wideCount <= 16) {
         // A word of the mask at a time: on a 32-bit processor, block by
         // block, and a pair across the blocks' edge counted half by half.
@@ -557,14 +565,17 @@ inline char *writeGroup(__m128i units, char *out)
     const __m128i low6 = _mm_and_si128(units, _mm_set1_epi16(0x3F));
     const __m128i middle6 = _mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F));
     // The first two bytes of each width, low byte first, and the third.
-    const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), _mm_slli_epi16(low6, 8)),
-                                     _mm_set1_epi16(short(0x80C0)));
-    const __m128i three = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 12), _mm_slli_epi16(middle6, 8)),
-                                       _mm_set1_epi16(short(0x80E0)));
+    const __m128i two =
+            _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), _mm_slli_epi16(low6, 8)),
+                         _mm_set1_epi16(short(0x80C0)));
+    const __m128i three =
+            _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 12), _mm_slli_epi16(middle6, 8)),
+                         _mm_set1_epi16(short(0x80E0)));
     const __m128i third = _mm_or_si128(low6, _mm_set1_epi16(0x80));
     const __m128i wideBytes =
             _mm_or_si128(_mm_and_si128(wider, three), _mm_andnot_si128(wider, two));
-    const __m128i first = _mm_or_si128(_mm_and_si128(wide, wideBytes), _mm_andnot_si128(wide, units));
+    const __m128i first =
+            _mm_or_si128(_mm_and_si128(wide, wideBytes), _mm_andnot_si128(wide, units));
     alignas(16) quint32 words[8]; // NOLINT(modernize-avoid-c-arrays)
     alignas(16) quint16 lengths[8]; // NOLINT(modernize-avoid-c-arrays)
     _mm_store_si128(reinterpret_cast<__m128i *>(words), _mm_unpacklo_epi16(first, third));
@@ -576,6 +587,13 @@ inline char *writeGroup(__m128i units, char *out)
         out += lengths[k];
     }
     return out;
+}
+
+// Whether any of the group of 8 units `units` is a surrogate.
+inline bool anySurrogate(__m128i units)
+{
+    const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800)))) != 0;
 }
 
 // Writes groups of 8 units from p on, which is at a wider unit, as long as
@@ -594,10 +612,7 @@ inline char *writeWideRun(const char16_t *&p, const char16_t *end, char *out)
         const auto from800 = _mm_movemask_epi8(_mm_adds_epu16(units, _mm_set1_epi16(0x7800)));
         if ((from800 & 0xAAAA) == 0) {
             out = writeGroupBelow800(units, wide, out);
-        } else if (_mm_movemask_epi8(_mm_cmpeq_epi16(
-                           _mm_and_si128(units, _mm_set1_epi16(short(0xF800))),
-                           _mm_set1_epi16(short(0xD800))))
-                   == 0) {
+        } else if (!anySurrogate(units)) {
             out = writeGroup(units, out);
         } else {
             for (const char16_t *groupEnd = p + 8; p < groupEnd;)
@@ -662,7 +677,7 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
             extra += wideCount;
             continue;
         }
-        extra += chunkExtraBytes(begin, end, p, wideUnits, wideCount);
+        extra += chunkExtraBytes(begin, end, p, wideUnits, int(wideCount));
 #else
         // The two blocks' masks apart: a 64-bit one costs a 32-bit
         // processor more than the test it saves.
@@ -677,8 +692,7 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
             extra += unitBytes(begin, end, p + at) - 1;
             continue;
         }
-        const quint64 wideUnits = first | quint64(second) << 32;
-        extra += chunkExtraBytes(begin, end, p, wideUnits, bitCount(wideUnits));
+        extra += chunkExtraBytes(begin, end, p, first | quint64(second) << 32);
 #endif
 #else
         extra += chunkExtraBytes(begin, end, p);
@@ -710,13 +724,30 @@ inline char *writeTwoBytes(char16_t unit, char *out)
     return out + 2;
 }
 
-// Writes the character of the pair high, low at out, and returns the end
-// of what it wrote.
-inline char *writePair(char16_t high, char16_t low, char *out)
+// The two units at p as a word, the first in its low half (x86 is little
+// endian).
+inline quint32 unitPairAt(const char16_t *p)
 {
-    const char32_t point = 0x10000 + ((char32_t(high) - 0xD800) << 10) + (low - 0xDC00);
-    const quint32 bytes = 0x808080F0u | point >> 18 | (point >> 4 & 0x3F00)
-            | (point << 10 & 0x3F0000) | (point << 24 & 0x3F000000);
+    quint32 units = 0;
+    std::memcpy(&units, p, sizeof units);
+    return units;
+}
+
+// Whether `units`, from unitPairAt(), are a high and a low surrogate.
+inline bool isPair(quint32 units)
+{
+    return (units & 0xFC00FC00u) == 0xDC00D800u;
+}
+
+// Writes the character of the pair `units`, from unitPairAt(), at out, and
+// returns the end of what it wrote. Its 6-bit fields are spread to a byte
+// each, the last in the low byte, and the bytes then reversed.
+inline char *writePair(quint32 units, char *out)
+{
+    const quint32 point = ((units & 0xFFFF) << 10) + (units >> 16) - 0x35FDC00u;
+    const quint32 fields = (point & 0x3F) | (point << 2 & 0x3F00) | (point << 4 & 0x3F0000)
+            | (point << 6 & 0x07000000);
+    const quint32 bytes = qbswap(fields) | 0x808080F0u;
     std::memcpy(out, &bytes, sizeof bytes);
     return out + 4;
 }
@@ -758,8 +789,8 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
             out = *p < 0x800 ? writeTwoBytes(*p++, out) : writeCharacter(p, end, out);
             continue;
         }
-        if ((next & 4) == 0 && isHighSurrogate(p[0]) && isLowSurrogate(p[1])) {
-            out = writePair(p[0], p[1], out);
+        if ((next & 4) == 0 && isPair(unitPairAt(p))) {
+            out = writePair(unitPairAt(p), out);
             p += 2;
             continue;
         }
