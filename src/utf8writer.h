@@ -555,6 +555,26 @@ inline char *writeGroupBelow800(__m128i units, unsigned wide, char *out)
     return putUnit<7>(bytes, wide, out);
 }
 
+// Writes `words`, the bytes of a group's units `First` to `First` + 3 as
+// words of 4, at out, each followed by the next where its unit's length
+// in `lengths` ends, and returns the end of what it wrote.
+template<int First = 0>
+inline char *putWords(__m128i words, __m128i lengths, char *out)
+{
+    const auto put = [&](quint32 word, int length) {
+        std::memcpy(out, &word, sizeof word);
+        out += length;
+    };
+    put(quint32(_mm_cvtsi128_si32(words)), _mm_extract_epi16(lengths, First));
+    put(quint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(words, 1))),
+        _mm_extract_epi16(lengths, First + 1));
+    put(quint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(words, 2))),
+        _mm_extract_epi16(lengths, First + 2));
+    put(quint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(words, 3))),
+        _mm_extract_epi16(lengths, First + 3));
+    return out;
+}
+
 // Writes the UTF-8 of the group of 8 units `units`, none a surrogate, at
 // out, and returns the end of what it wrote. Each unit's bytes are stored
 // as a word of 4: out has room for 3 bytes more.
@@ -576,17 +596,9 @@ inline char *writeGroup(__m128i units, char *out)
             _mm_or_si128(_mm_and_si128(wider, three), _mm_andnot_si128(wider, two));
     const __m128i first =
             _mm_or_si128(_mm_and_si128(wide, wideBytes), _mm_andnot_si128(wide, units));
-    alignas(16) quint32 words[8]; // NOLINT(modernize-avoid-c-arrays)
-    alignas(16) quint16 lengths[8]; // NOLINT(modernize-avoid-c-arrays)
-    _mm_store_si128(reinterpret_cast<__m128i *>(words), _mm_unpacklo_epi16(first, third));
-    _mm_store_si128(reinterpret_cast<__m128i *>(words + 4), _mm_unpackhi_epi16(first, third));
-    _mm_store_si128(reinterpret_cast<__m128i *>(lengths),
-                    _mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(1), wide), wider));
-    for (int k = 0; k < 8; ++k) {
-        std::memcpy(out, &words[k], sizeof words[k]);
-        out += lengths[k];
-    }
-    return out;
+    const __m128i lengths = _mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(1), wide), wider);
+    out = putWords(_mm_unpacklo_epi16(first, third), lengths, out);
+    return putWords<4>(_mm_unpackhi_epi16(first, third), lengths, out);
 }
 
 // Whether any of the group of 8 units `units` is a surrogate.
