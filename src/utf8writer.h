@@ -522,21 +522,20 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
 
 #ifdef LANYARDARGS_SSE2
 // Writes unit K of a group whose units are each 1 or 2 bytes of UTF-8,
-// given in `bytes` as they lie in memory, low byte first; bit K of `wide`
-// tells whether it takes 2. Two bytes are stored either way.
+// given in `bytes` as they lie in memory, low byte first, and their
+// lengths in `lengths`. Two bytes are stored either way.
 template<int K>
-inline char *putUnit(__m128i bytes, unsigned wide, char *out)
+inline char *putUnit(__m128i bytes, __m128i lengths, char *out)
 {
     const auto unit = quint16(_mm_extract_epi16(bytes, K));
     std::memcpy(out, &unit, 2);
-    return out + 1 + ((wide >> K) & 1);
+    return out + _mm_extract_epi16(lengths, K);
 }
 
 // Writes the UTF-8 of the group of 8 units `units`, each below U+0800,
-// at out, and returns the end of what it wrote; `wide` has bit k for each
-// unit k from U+0080 up. The last unit's second byte is stored even where
-// it takes one: out has room for a byte more.
-inline char *writeGroupBelow800(__m128i units, unsigned wide, char *out)
+// at out, and returns the end of what it wrote. The last unit's second
+// byte is stored even where it takes one: out has room for a byte more.
+inline char *writeGroupBelow800(__m128i units, char *out)
 {
     const __m128i twoBytes = _mm_or_si128(
             _mm_or_si128(_mm_srli_epi16(units, 6),
@@ -545,14 +544,15 @@ inline char *writeGroupBelow800(__m128i units, unsigned wide, char *out)
     const __m128i ascii = _mm_cmplt_epi16(units, _mm_set1_epi16(0x80));
     const __m128i bytes =
             _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoBytes));
-    out = putUnit<0>(bytes, wide, out);
-    out = putUnit<1>(bytes, wide, out);
-    out = putUnit<2>(bytes, wide, out);
-    out = putUnit<3>(bytes, wide, out);
-    out = putUnit<4>(bytes, wide, out);
-    out = putUnit<5>(bytes, wide, out);
-    out = putUnit<6>(bytes, wide, out);
-    return putUnit<7>(bytes, wide, out);
+    const __m128i lengths = _mm_add_epi16(ascii, _mm_set1_epi16(2));
+    out = putUnit<0>(bytes, lengths, out);
+    out = putUnit<1>(bytes, lengths, out);
+    out = putUnit<2>(bytes, lengths, out);
+    out = putUnit<3>(bytes, lengths, out);
+    out = putUnit<4>(bytes, lengths, out);
+    out = putUnit<5>(bytes, lengths, out);
+    out = putUnit<6>(bytes, lengths, out);
+    return putUnit<7>(bytes, lengths, out);
 }
 
 // Writes `words`, the bytes of a group's units `First` to `First` + 3 as
@@ -623,7 +623,7 @@ inline char *writeWideRun(const char16_t *&p, const char16_t *end, char *out)
             return out;
         const auto from800 = _mm_movemask_epi8(_mm_adds_epu16(units, _mm_set1_epi16(0x7800)));
         if ((from800 & 0xAAAA) == 0) {
-            out = writeGroupBelow800(units, wide, out);
+            out = writeGroupBelow800(units, out);
         } else if (!anySurrogate(units)) {
             out = writeGroup(units, out);
         } else {
