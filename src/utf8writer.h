@@ -399,29 +399,31 @@ inline quint64 chunkWideUnits(const char16_t *p)
     return wide(p) | quint64(wide(p + blockUnits)) << 32;
 }
 
-// Whether the wider units among the 64 units at p, in the text from begin
-// to end, are all halves of pairs, as in a chat with emoji; `wideUnits`
-// has bit k for each unit k from U+0080 up. The surrogates are told apart
-// by their top bytes, 16 to a register; a pair across the chunk's edge by
-// its other half's unit.
-inline bool pairsOnly(const char16_t *begin, const char16_t *end, const char16_t *p,
-                      quint64 wideUnits)
+// Whether the wider units among the units at p, in the text from begin to
+// end, are all halves of pairs, as in a chat with emoji; `wideUnits` has
+// bit k for each unit k from U+0080 up, for a chunk of 64 units, or a
+// block of 32 on a 32-bit processor. The surrogates are told apart by
+// their top bytes, 16 to a register; a pair across the edge by its other
+// half's unit.
+template<typename Mask>
+inline bool pairsOnly(const char16_t *begin, const char16_t *end, const char16_t *p, Mask wideUnits)
 {
-    quint64 high = 0;
-    quint64 low = 0;
-    for (int at = 0; at < 2 * blockUnits; at += 16) {
+    constexpr int units = 8 * sizeof(Mask);
+    Mask high = 0;
+    Mask low = 0;
+    for (int at = 0; at < units; at += 16) {
         const __m128i top = _mm_packus_epi16(_mm_srli_epi16(Block::load(p + at), 8),
                                              _mm_srli_epi16(Block::load(p + at + 8), 8));
         const __m128i half = _mm_and_si128(top, _mm_set1_epi8(char(0xFC)));
         const auto bits = [half](char byte) {
-            return quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(half, _mm_set1_epi8(byte)))));
+            return Mask(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(half, _mm_set1_epi8(byte)))));
         };
         high |= bits(char(0xD8)) << at;
         low |= bits(char(0xDC)) << at;
     }
-    return (wideUnits & ~(high | low)) == 0 && high << 1 == (low & ~quint64(1))
+    return (wideUnits & ~(high | low)) == 0 && Mask(high << 1) == (low & ~Mask(1))
             && ((low & 1) == 0 || (p > begin && isHighSurrogate(p[-1])))
-            && (high >> 63 == 0 || (end - p > chunkUnits && isLowSurrogate(p[chunkUnits])));
+            && (high >> (units - 1) == 0 || (end - p > units && isLowSurrogate(p[units])));
 }
 
 // The bits set in bits, without the POPCNT instruction, which x86-64's
@@ -432,6 +434,15 @@ inline unsigned bitCount(quint64 bits)
     bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
     bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
     return unsigned((bits * 0x0101010101010101u) >> 56);
+}
+
+// The same for a 32-bit processor, a word of 32 bits.
+inline unsigned bitCount(quint32 bits)
+{
+    bits -= (bits >> 1) & 0x55555555u;
+    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+    return (bits * 0x01010101u) >> 24;
 }
 #endif
 
@@ -702,6 +713,10 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
         if ((first == 0 || second == 0) && (either & (either - 1)) == 0) {
             const unsigned at = qCountTrailingZeroBits(either) + (first == 0 ? blockUnits : 0);
             extra += unitBytes(begin, end, p + at) - 1;
+            continue;
+        }
+        if (pairsOnly(begin, end, p, first) && pairsOnly(begin, end, p + blockUnits, second)) {
+            extra += bitCount(first) + bitCount(second);
             continue;
         }
         extra += chunkExtraBytes(begin, end, p, first | quint64(second) << 32);
