@@ -626,8 +626,15 @@ inline bool anySurrogate(__m128i units)
 // Three units or more follow each group.
 inline char *writeWideRun(const char16_t *&p, const char16_t *end, char *out)
 {
+    __m128i next = end - p >= 8 + 3 ? Block::load(p) : _mm_setzero_si128();
     while (end - p >= 8 + 3) {
-        const __m128i units = Block::load(p);
+        const __m128i units = next;
+        // The next group is read before this one is written: a read from
+        // an address whose low 12 bits match those of a store before it
+        // waits for the store, and text whose UTF-8 is as long as its units
+        // (two bytes a unit) would meet that at every group.
+        if (end - p >= 16 + 3)
+            next = Block::load(p + 8);
         const auto wide =
                 unsigned(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(units), _mm_setzero_si128())));
         if ((wide & (wide - 1)) == 0)
@@ -640,6 +647,8 @@ inline char *writeWideRun(const char16_t *&p, const char16_t *end, char *out)
         } else {
             for (const char16_t *groupEnd = p + 8; p < groupEnd;)
                 out = writeCharacter(p, end, out);
+            if (end - p >= 8 + 3)
+                next = Block::load(p);
             continue;
         }
         p += 8;
