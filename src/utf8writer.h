@@ -13,15 +13,19 @@
 // - The length is measured 64 units at a time: ASCII is passed over with
 //   one test; below U+0800 the wider units are counted; where a few units
 //   are wider, 16 at most, as the emoji of a chat or unpaired surrogates,
-//   each is looked at by itself; otherwise blocks of 32 units are counted
-//   whole.
+//   each is looked at by itself, or under SSE2, where all are halves of
+//   pairs, they are counted from the masks of the halves; otherwise blocks
+//   of 32 units are counted whole.
 // - The writer narrows 16 units at a time while they are ASCII. A wider
 //   character alone between ASCII ones (an accent, an emoji) is written by
 //   itself, and the narrowing goes on after it. Otherwise, from the first
-//   wider unit on it writes a character at a time, over single ASCII
-//   units between wider ones too (the spaces of Cyrillic, Greek or CJK),
-//   groups of 8 units below U+0800 together, and goes back to narrowing at
-//   the next two ASCII units in a row.
+//   wider unit on, the SSE2 writer writes groups of 8 units whole while
+//   each holds two wider units or more and no surrogate (Cyrillic, Greek,
+//   CJK with their spaces and punctuation, accents close together), and
+//   goes back to narrowing at a group with one wider unit at most. The
+//   portable writers, and the SSE2 one at a surrogate, write a character
+//   at a time, over single ASCII units between wider ones too, and go back
+//   to narrowing at the next two ASCII units in a row.
 // - Text of one byte a unit, ASCII with unpaired surrogates at most, is
 //   narrowed as it is read.
 //
@@ -42,6 +46,7 @@
 
 #include <QtCore/QtGlobal>
 #include <QtCore/qalgorithms.h>
+#include <QtCore/qendian.h>
 
 #include <cstddef>
 #include <cstring>
@@ -511,18 +516,19 @@ inline unsigned wideUnitsIn(const char16_t *p)
 {
 #ifdef LANYARDARGS_SSE2
     // Narrowed with unsigned saturation, a unit below U+0800 keeps its
-    // byte's top bit where it is from U+0080 up: -1 for each such byte,
-    // summed 4 to a byte, then 16 bytes to a half.
+    // byte's top bit where it is from U+0080 up: 0x80 for each such byte,
+    // the rest masked off. Averaged 4 to a byte, exactly, each is 0x20;
+    // then 16 bytes are summed to a half.
     const Block first(p);
     const Block second(p + blockUnits);
     const auto wide = [](__m128i units, __m128i more) {
-        return _mm_cmplt_epi8(_mm_packus_epi16(units, more), _mm_setzero_si128());
+        return _mm_and_si128(_mm_packus_epi16(units, more), _mm_set1_epi8(char(0x80)));
     };
-    const __m128i sum =
-            _mm_add_epi8(_mm_add_epi8(wide(first.a, first.b), wide(first.c, first.d)),
-                         _mm_add_epi8(wide(second.a, second.b), wide(second.c, second.d)));
-    const __m128i count = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sum), _mm_setzero_si128());
-    return unsigned(_mm_cvtsi128_si32(_mm_add_epi32(count, _mm_srli_si128(count, 8))));
+    const __m128i quarter =
+            _mm_avg_epu8(_mm_avg_epu8(wide(first.a, first.b), wide(first.c, first.d)),
+                         _mm_avg_epu8(wide(second.a, second.b), wide(second.c, second.d)));
+    const __m128i sum = _mm_sad_epu8(quarter, _mm_setzero_si128());
+    return unsigned(_mm_cvtsi128_si32(_mm_add_epi32(sum, _mm_srli_si128(sum, 8)))) >> 5;
 #else
     return wideUnitCount<2 * blockUnits>(p);
 #endif
@@ -538,6 +544,33 @@ inline quint64 chunkWideUnits(const char16_t *p)
     return wide(p) | quint64(wide(p + blockUnits)) << 32;
 }
 
+// Whether the wider units among the units at p, in the text from begin to
+// end, are all halves of pairs, as in a chat with emoji; `wideUnits` has
+// bit k for each unit k from U+0080 up, for a chunk of 64 units, or a
+// block of 32 on a 32-bit processor. The surrogates are told apart by
+// their top bytes, 16 to a register; a pair across the edge by its other
+// half's unit.
+template<typename Mask>
+inline bool pairsOnly(const char16_t *begin, const char16_t *end, const char16_t *p, Mask wideUnits)
+{
+    constexpr int units = 8 * sizeof(Mask);
+    Mask high = 0;
+    Mask low = 0;
+    for (int at = 0; at < units; at += 16) {
+        const __m128i top = _mm_packus_epi16(_mm_srli_epi16(Block::load(p + at), 8),
+                                             _mm_srli_epi16(Block::load(p + at + 8), 8));
+        const __m128i half = _mm_and_si128(top, _mm_set1_epi8(char(0xFC)));
+        const auto bits = [half](char byte) {
+            return Mask(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(half, _mm_set1_epi8(byte)))));
+        };
+        high |= bits(char(0xD8)) << at;
+        low |= bits(char(0xDC)) << at;
+    }
+    return (wideUnits & ~(high | low)) == 0 && Mask(high << 1) == (low & ~Mask(1))
+            && ((low & 1) == 0 || (p > begin && isHighSurrogate(p[-1])))
+            && (high >> (units - 1) == 0 || (end - p > units && isLowSurrogate(p[units])));
+}
+
 // The bits set in bits, without the POPCNT instruction, which x86-64's
 // baseline lacks.
 inline unsigned bitCount(quint64 bits)
@@ -547,18 +580,31 @@ inline unsigned bitCount(quint64 bits)
     bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
     return unsigned((bits * 0x0101010101010101u) >> 56);
 }
+
+// The same for a 32-bit processor, a word of 32 bits.
+inline unsigned bitCount(quint32 bits)
+{
+    bits -= (bits >> 1) & 0x55555555u;
+    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+    return (bits * 0x01010101u) >> 24;
+}
 #endif
 
 // The bytes beyond one a unit that the 64 units at p take, two blocks
 // that are not ASCII: where their wider units are few, 16 at most, as the
 // emoji of a chat, each is looked at by itself, and otherwise the blocks
 // are counted whole. Kept out of line, so that the scan of ASCII stays
-// lean. Under SSE2 `wideUnits` has bit k for each unit from U+0080 up.
+// lean. Under SSE2 `wideUnits` has bit k for each unit from U+0080 up, and
+// `wideCount`, where the caller has counted them, how many bits it has.
 Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char16_t *end,
-                                               const char16_t *p, quint64 wideUnits = 0)
+                                               const char16_t *p, quint64 wideUnits = 0,
+                                               int wideCount = -1)
 {
 #ifdef LANYARDARGS_SSE2
-    if (bitCount(wideUnits) <= 16) {
+    if (wideCount < 0)
+        wideCount = int(bitCount(wideUnits));
+    if (wideCount <= 16) {
         // A word of the mask at a time: on a 32-bit processor, block by
         // block, and a pair across the blocks' edge counted half by half.
 #if QT_POINTER_SIZE == 8
@@ -587,6 +633,7 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
     }
 #else
     Q_UNUSED(wideUnits);
+    Q_UNUSED(wideCount);
 #ifndef LANYARDARGS_UNIT_WORDS
     // Each wider unit by itself, unless the first 16 units hold more than
     // 8 of them, a group of 8 more than 4 or the chunk more than 16: CJK
@@ -598,15 +645,15 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
         return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
     markWideUnits<2 * blockUnits>(p, marks);
     unsigned extra = 0;
-    unsigned wideCount = 0;
+    unsigned counted = 0;
     int at = 0;
     for (; at < 2 * blockUnits; at += 8) {
         quint64 bits = markWord(marks + at);
         if (bits == 0)
             continue;
         const unsigned groupCount = markCount(bits);
-        wideCount += groupCount;
-        if (groupCount > 4 || wideCount > 16)
+        counted += groupCount;
+        if (groupCount > 4 || counted > 16)
             break;
         for (; bits != 0; bits = withoutFirstMarked(bits)) {
             const int k = firstMarked(bits);
@@ -636,19 +683,25 @@ constexpr int probeUnits = 4;
 constexpr int probeUnits = 16;
 #endif
 
+#ifdef LANYARDARGS_SSE2
+// Writes the 16 units at p narrowed to one byte a unit at out, and returns
+// bit k for each unit k from U+0080 up: 0 where all are ASCII. The bytes
+// written for the wider units lie within the units' own UTF-8, which is 16
+// bytes long at least.
+inline unsigned narrowProbe(const char16_t *p, char *out)
+{
+    const __m128i a = Block::load(p);
+    const __m128i b = Block::load(p + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
+}
+#elif !defined(LANYARDARGS_UNIT_WORDS)
 // Writes the 16 units at p narrowed to one byte a unit at out, and returns
 // how many of them, from the first, are ASCII: 16 where all are. The bytes
 // written for the others lie within the units' own UTF-8, which is 16
 // bytes long at least.
 inline int narrowAsciiProbe(const char16_t *p, char *out)
 {
-#ifdef LANYARDARGS_SSE2
-    const __m128i a = Block::load(p);
-    const __m128i b = Block::load(p + 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
-    const quint32 wide = quint32(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(a), wideLanes(b))));
-    return int(qCountTrailingZeroBits(wide | (1u << probeUnits)));
-#elif !defined(LANYARDARGS_UNIT_WORDS)
     // The OR before the store, which could alias the units, so that the
     // units are loaded once.
     const quint64 any = laneOr<probeUnits>(p);
@@ -659,34 +712,25 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     while (p[ascii] < 0x80)
         ++ascii;
     return ascii;
-#else
-    narrowUnits<probeUnits>(p, out);
-    if (unitsOr<probeUnits>(p) < 0x80)
-        return probeUnits;
-    int ascii = 0;
-    while (p[ascii] < 0x80)
-        ++ascii;
-    return ascii;
-#endif
 }
+#endif
 
 #ifdef LANYARDARGS_SSE2
 // Writes unit K of a group whose units are each 1 or 2 bytes of UTF-8,
-// given in `bytes` as they lie in memory, low byte first; bit K of `wide`
-// tells whether it takes 2. Two bytes are stored either way.
+// given in `bytes` as they lie in memory, low byte first, and their
+// lengths in `lengths`. Two bytes are stored either way.
 template<int K>
-inline char *putUnit(__m128i bytes, unsigned wide, char *out)
+inline char *putUnit(__m128i bytes, __m128i lengths, char *out)
 {
     const auto unit = quint16(_mm_extract_epi16(bytes, K));
     std::memcpy(out, &unit, 2);
-    return out + 1 + ((wide >> K) & 1);
+    return out + _mm_extract_epi16(lengths, K);
 }
 
 // Writes the UTF-8 of the group of 8 units `units`, each below U+0800,
-// at out, and returns the end of what it wrote; `wide` has bit k for each
-// unit k from U+0080 up. The last unit's second byte is stored even where
-// it takes one: out has room for a byte more.
-inline char *writeGroupBelow800(__m128i units, unsigned wide, char *out)
+// at out, and returns the end of what it wrote. The last unit's second
+// byte is stored even where it takes one: out has room for a byte more.
+inline char *writeGroupBelow800(__m128i units, char *out)
 {
     const __m128i twoBytes = _mm_or_si128(
             _mm_or_si128(_mm_srli_epi16(units, 6),
@@ -695,31 +739,106 @@ inline char *writeGroupBelow800(__m128i units, unsigned wide, char *out)
     const __m128i ascii = _mm_cmplt_epi16(units, _mm_set1_epi16(0x80));
     const __m128i bytes =
             _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoBytes));
-    out = putUnit<0>(bytes, wide, out);
-    out = putUnit<1>(bytes, wide, out);
-    out = putUnit<2>(bytes, wide, out);
-    out = putUnit<3>(bytes, wide, out);
-    out = putUnit<4>(bytes, wide, out);
-    out = putUnit<5>(bytes, wide, out);
-    out = putUnit<6>(bytes, wide, out);
-    return putUnit<7>(bytes, wide, out);
+    const __m128i lengths = _mm_add_epi16(ascii, _mm_set1_epi16(2));
+    out = putUnit<0>(bytes, lengths, out);
+    out = putUnit<1>(bytes, lengths, out);
+    out = putUnit<2>(bytes, lengths, out);
+    out = putUnit<3>(bytes, lengths, out);
+    out = putUnit<4>(bytes, lengths, out);
+    out = putUnit<5>(bytes, lengths, out);
+    out = putUnit<6>(bytes, lengths, out);
+    return putUnit<7>(bytes, lengths, out);
 }
 
-// Writes groups of 8 units from p on as long as each holds two units or
-// more from U+0080 up and none from U+0800 up: Cyrillic, Greek, Hebrew,
-// Arabic with their spaces and punctuation. A unit follows each group.
-inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *out)
+// Writes `words`, the bytes of a group's units `First` to `First` + 3 as
+// words of 4, at out, each followed by the next where its unit's length
+// in `lengths` ends, and returns the end of what it wrote.
+template<int First = 0>
+inline char *putWords(__m128i words, __m128i lengths, char *out)
 {
-    while (end - p > 8) {
-        const __m128i units = Block::load(p);
+    const auto put = [&](quint32 word, int length) {
+        std::memcpy(out, &word, sizeof word);
+        out += length;
+    };
+    put(quint32(_mm_cvtsi128_si32(words)), _mm_extract_epi16(lengths, First));
+    put(quint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(words, 1))),
+        _mm_extract_epi16(lengths, First + 1));
+    put(quint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(words, 2))),
+        _mm_extract_epi16(lengths, First + 2));
+    put(quint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(words, 3))),
+        _mm_extract_epi16(lengths, First + 3));
+    return out;
+}
+
+// Writes the UTF-8 of the group of 8 units `units`, none a surrogate, at
+// out, and returns the end of what it wrote. Each unit's bytes are stored
+// as a word of 4: out has room for 3 bytes more.
+inline char *writeGroup(__m128i units, char *out)
+{
+    const __m128i wide = _mm_srai_epi16(wideLanes(units), 15);
+    const __m128i wider = _mm_srai_epi16(_mm_adds_epu16(units, _mm_set1_epi16(0x7800)), 15);
+    const __m128i low6 = _mm_and_si128(units, _mm_set1_epi16(0x3F));
+    const __m128i middle6 = _mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F));
+    // The first two bytes of each width, low byte first, and the third.
+    const __m128i two =
+            _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), _mm_slli_epi16(low6, 8)),
+                         _mm_set1_epi16(short(0x80C0)));
+    const __m128i three =
+            _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 12), _mm_slli_epi16(middle6, 8)),
+                         _mm_set1_epi16(short(0x80E0)));
+    const __m128i third = _mm_or_si128(low6, _mm_set1_epi16(0x80));
+    const __m128i wideBytes =
+            _mm_or_si128(_mm_and_si128(wider, three), _mm_andnot_si128(wider, two));
+    const __m128i first =
+            _mm_or_si128(_mm_and_si128(wide, wideBytes), _mm_andnot_si128(wide, units));
+    const __m128i lengths = _mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(1), wide), wider);
+    out = putWords(_mm_unpacklo_epi16(first, third), lengths, out);
+    return putWords<4>(_mm_unpackhi_epi16(first, third), lengths, out);
+}
+
+// Whether any of the group of 8 units `units` is a surrogate.
+inline bool anySurrogate(__m128i units)
+{
+    const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800)))) != 0;
+}
+
+// Writes groups of 8 units from p on, which is at a wider unit, as long as
+// each holds two wider units or more: Cyrillic, Greek, CJK with their
+// spaces and punctuation, and Latin text where accents come close
+// together. A group with a surrogate is written a character at a time.
+// Three units or more follow each group.
+inline char *writeWideRun(const char16_t *&p, const char16_t *end, char *out)
+{
+    __m128i next = end - p >= 8 + 3 ? Block::load(p) : _mm_setzero_si128();
+    while (end - p >= 8 + 3) {
+        const __m128i units = next;
+        // The next group is read before this one is written: a read from
+        // an address whose low 12 bits match those of a store before it
+        // waits for the store, and text whose UTF-8 is as long as its units
+        // (two bytes a unit) would meet that at every group.
+        if (end - p >= 16 + 3)
+            next = Block::load(p + 8);
         const auto wide =
                 unsigned(_mm_movemask_epi8(_mm_packs_epi16(wideLanes(units), _mm_setzero_si128())));
+        if ((wide & (wide - 1)) == 0)
+            return out;
         const auto from800 = _mm_movemask_epi8(_mm_adds_epu16(units, _mm_set1_epi16(0x7800)));
-        if ((from800 & 0xAAAA) != 0 || (wide & (wide - 1)) == 0)
-            break;
-        out = writeGroupBelow800(units, wide, out);
+        if ((from800 & 0xAAAA) == 0) {
+            out = writeGroupBelow800(units, out);
+        } else if (!anySurrogate(units)) {
+            out = writeGroup(units, out);
+        } else {
+            for (const char16_t *groupEnd = p + 8; p < groupEnd;)
+                out = writeCharacter(p, end, out);
+            if (end - p >= 8 + 3)
+                next = Block::load(p);
+            continue;
+        }
         p += 8;
     }
+    while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)))
+        out = writeCharacter(p, end, out);
     return out;
 }
 #endif
@@ -984,7 +1103,13 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
             extra += unitBytes(begin, end, p + qCountTrailingZeroBits(wideUnits)) - 1;
             continue;
         }
-        extra += chunkExtraBytes(begin, end, p, wideUnits);
+        // Each half of a pair takes 2 bytes.
+        const unsigned wideCount = bitCount(wideUnits);
+        if (wideCount <= 16 && pairsOnly(begin, end, p, wideUnits)) {
+            extra += wideCount;
+            continue;
+        }
+        extra += chunkExtraBytes(begin, end, p, wideUnits, int(wideCount));
 #else
         // The two blocks' masks apart: a 64-bit one costs a 32-bit
         // processor more than the test it saves.
@@ -997,6 +1122,10 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
         if ((first == 0 || second == 0) && (either & (either - 1)) == 0) {
             const unsigned at = qCountTrailingZeroBits(either) + (first == 0 ? blockUnits : 0);
             extra += unitBytes(begin, end, p + at) - 1;
+            continue;
+        }
+        if (pairsOnly(begin, end, p, first) && pairsOnly(begin, end, p + blockUnits, second)) {
+            extra += bitCount(first) + bitCount(second);
             continue;
         }
         extra += chunkExtraBytes(begin, end, p, first | quint64(second) << 32);
@@ -1022,6 +1151,91 @@ inline quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *asci
 #endif
 }
 
+#ifdef LANYARDARGS_SSE2
+// Writes the character of the unit from U+0080 to U+07FF at out, and
+// returns the end of what it wrote. x86 stores the low byte first.
+inline char *writeTwoBytes(char16_t unit, char *out)
+{
+    const auto bytes = quint16(0x80C0 | unit >> 6 | (unit & 0x3F) << 8);
+    std::memcpy(out, &bytes, sizeof bytes);
+    return out + 2;
+}
+
+// The two units at p as a word, the first in its low half (x86 is little
+// endian).
+inline quint32 unitPairAt(const char16_t *p)
+{
+    quint32 units = 0;
+    std::memcpy(&units, p, sizeof units);
+    return units;
+}
+
+// Whether `units`, from unitPairAt(), are a high and a low surrogate.
+inline bool isPair(quint32 units)
+{
+    return (units & 0xFC00FC00u) == 0xDC00D800u;
+}
+
+// Writes the character of the pair `units`, from unitPairAt(), at out, and
+// returns the end of what it wrote. Its 6-bit fields are spread to a byte
+// each, the last in the low byte, and the bytes then reversed.
+inline char *writePair(quint32 units, char *out)
+{
+    const quint32 point = ((units & 0xFFFF) << 10) + (units >> 16) - 0x35FDC00u;
+    const quint32 fields = (point & 0x3F) | (point << 2 & 0x3F00) | (point << 4 & 0x3F0000)
+            | (point << 6 & 0x07000000);
+    const quint32 bytes = qbswap(fields) | 0x808080F0u;
+    std::memcpy(out, &bytes, sizeof bytes);
+    return out + 4;
+}
+
+// Bits 1 and 2 for the two units after p that a probe did not reach, the
+// second only or both: set where the unit is from U+0080 up or past the
+// text's end.
+inline unsigned unitsPastProbe(const char16_t *p, const char16_t *end, bool both)
+{
+    unsigned bits = end - p > 2 && p[2] < 0x80 ? 0 : 4;
+    if (both && !(end - p > 1 && p[1] < 0x80))
+        bits |= 2;
+    return bits;
+}
+
+// Writes the UTF-8 of the text from begin to end at out, which has room for
+// utf8Length() bytes, and returns the end of what it wrote.
+inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
+{
+    const char16_t *p = begin;
+    while (end - p >= probeUnits) {
+        const unsigned wide = narrowProbe(p, out);
+        if (wide == 0) {
+            p += probeUnits;
+            out += probeUnits;
+            continue;
+        }
+        const unsigned ascii = qCountTrailingZeroBits(wide);
+        p += ascii;
+        out += ascii;
+        // Bits 1 and 2 for the two units after the first wider one, set
+        // where it is from U+0080 up or past the text's end.
+        unsigned next = wide >> ascii;
+        if (ascii >= probeUnits - 2)
+            next |= unitsPastProbe(p, end, ascii == probeUnits - 1);
+        // A character alone between ASCII ones: a letter with an accent in
+        // Latin text, an emoji in a chat, an unpaired surrogate.
+        if ((next & 2) == 0) {
+            out = *p < 0x800 ? writeTwoBytes(*p++, out) : writeCharacter(p, end, out);
+            continue;
+        }
+        if ((next & 4) == 0 && isPair(unitPairAt(p))) {
+            out = writePair(unitPairAt(p), out);
+            p += 2;
+            continue;
+        }
+        out = writeWideRun(p, end, out);
+    }
+    return scalarWriteUtf8(p, end, out);
+}
+#else
 // Writes the UTF-8 of the text from begin to end at out, which has room for
 // utf8Length() bytes, and returns the end of what it wrote.
 inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
@@ -1052,10 +1266,7 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
             continue;
         }
         if (end - p > 2 && p[2] < 0x80 && isHighSurrogate(p[0])) {
-#ifndef LANYARDARGS_UNIT_WORDS
-            // A pair, written here; the words leave it to writeCharacter(),
-            // which keeps their loop smaller (32-bit x86 without SSE2
-            // measured slower on CJK text with this here).
+            // A pair, written here.
             if (isLowSurrogate(p[1])) {
                 const char32_t point =
                         0x10000 + ((char32_t(p[0]) - 0xD800) << 10) + (p[1] - 0xDC00);
@@ -1067,14 +1278,9 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
                 out += 4;
                 continue;
             }
-#endif
             out = writeCharacter(p, end, out);
             continue;
         }
-#ifdef LANYARDARGS_SSE2
-        if (end - p > 8 && char16_t(p[1] - 0x80) < 0x800 - 0x80)
-            out = writeGroupsBelow800(p, end, out);
-#endif
         do
             out = writeCharacter(p, end, out);
         while (p < end && (*p >= 0x80 || (end - p > 1 && p[1] >= 0x80)));
@@ -1083,6 +1289,49 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 #endif
 }
 
+#endif
+
+#ifdef LANYARDARGS_SSE2
+// Writes the 16 units at p, ASCII and unpaired surrogates, narrowed at out,
+// each surrogate as '?' where `Surrogates` tells that there may be some.
+// Narrowed with signed saturation, a surrogate, negative as a signed unit,
+// becomes 0x80, and ASCII stays itself; the lower of a byte and the byte
+// XOR 0xBF is then the ASCII byte itself, and '?' for 0x80.
+template<bool Surrogates>
+inline void narrowOneByteUnits(const char16_t *p, char *out)
+{
+    __m128i bytes = _mm_packs_epi16(Block::load(p), Block::load(p + 8));
+    if (Surrogates)
+        bytes = _mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(char(0x80 ^ '?'))));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+}
+
+template<bool Surrogates>
+inline char *narrowOneByteText(const char16_t *p, const char16_t *end, char *out)
+{
+    for (; end - p >= chunkUnits; p += chunkUnits, out += chunkUnits) {
+        narrowOneByteUnits<Surrogates>(p, out);
+        narrowOneByteUnits<Surrogates>(p + 16, out + 16);
+        narrowOneByteUnits<Surrogates>(p + 32, out + 32);
+        narrowOneByteUnits<Surrogates>(p + 48, out + 48);
+    }
+    for (; end - p >= 16; p += 16, out += 16)
+        narrowOneByteUnits<Surrogates>(p, out);
+    for (; p < end; ++p)
+        *out++ = *p < 0x80 ? char(*p) : '?';
+    return out;
+}
+
+// Writes text of one byte a unit, ASCII and unpaired surrogates, from
+// begin to end at out: its units narrowed, and '?' for each surrogate,
+// unless `surrogates` tells that there are none.
+inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out,
+                           bool surrogates = true)
+{
+    return surrogates ? narrowOneByteText<true>(begin, end, out)
+                      : narrowOneByteText<false>(begin, end, out);
+}
+#else
 // Writes text of one byte a unit, ASCII and unpaired surrogates, from
 // begin to end at out: its units narrowed, and '?' for each surrogate,
 // unless `surrogates` tells that there are none.
@@ -1095,44 +1344,18 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
 #else
     const char16_t *p = begin;
     for (; end - p >= blockUnits; p += blockUnits, out += blockUnits) {
-#ifdef LANYARDARGS_SSE2
-        // Narrowed with signed saturation, a surrogate, negative as a
-        // signed unit, becomes 0x80, and ASCII stays itself: each 0x80
-        // byte becomes '?'.
-        const Block block(p);
-        __m128i first = _mm_packs_epi16(block.a, block.b);
-        __m128i second = _mm_packs_epi16(block.c, block.d);
-        if (surrogates) {
-            const auto mark = [](__m128i bytes) {
-                const __m128i surrogate = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
-                return _mm_xor_si128(bytes,
-                                     _mm_and_si128(surrogate, _mm_set1_epi8(char(0x80 ^ '?'))));
-            };
-            first = mark(first);
-            second = mark(second);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), first);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), second);
-#elif !defined(LANYARDARGS_UNIT_WORDS)
         if (surrogates && anyFrom(laneOr<blockUnits>(p), 0x80))
             narrowMarkingWide<blockUnits>(p, out);
         else
             narrowUnits<blockUnits>(p, out);
-#else
-        narrowUnits<blockUnits>(p, out);
-        if (surrogates && unitsOr<blockUnits>(p) >= 0x80) {
-            for (int k = 0; k < blockUnits; ++k) {
-                if (p[k] >= 0x80)
-                    out[k] = '?';
-            }
-        }
-#endif
     }
     for (; p < end; ++p)
         *out++ = *p < 0x80 ? char(*p) : '?';
     return out;
 #endif
 }
+
+#endif
 
 } // namespace
 } // namespace details

@@ -157,6 +157,7 @@ void TestGuardPage::againstGuard_data()
     const QString pair = QStringLiteral("\U0001F600");
     const QString lowHalf(QChar(0xDC00));
     const QString highHalf(QChar(0xD800));
+    const QString widths = QString(QChar(0x20AC)) + latin + ascii;
     QTest::newRow("ASCII") << ascii << ascii;
     QTest::newRow("U+00E9") << latin << latin;
     QTest::newRow("ASCII, U+00E9 at the edges") << ascii << latin;
@@ -164,6 +165,8 @@ void TestGuardPage::againstGuard_data()
     QTest::newRow("ASCII, lone low half at the edges") << ascii << lowHalf;
     QTest::newRow("ASCII, lone high half at the edges") << ascii << highHalf;
     QTest::newRow("U+00E9, lone high half at the edges") << latin << highHalf;
+    QTest::newRow("U+20AC, U+00E9 and ASCII, pairs at the edges") << widths << pair;
+    QTest::newRow("pairs and spaces") << pair + QLatin1Char(' ') << pair;
 }
 
 void TestGuardPage::againstGuard()

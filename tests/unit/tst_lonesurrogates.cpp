@@ -323,6 +323,9 @@ void TestLoneSurrogates::runs_data()
             { "lone U+DC00", QString(QChar(0xDC00)) },
             { "lone U+D800", QString(QChar(0xD800)) },
             { "U+00E9 and a space", QString(QChar(0x00E9)) + QLatin1Char(' ') },
+            { "U+1F600 and a space", QStringLiteral("\U0001F600 ") },
+            { "U+20AC, U+00E9 and a letter",
+              QString(QChar(0x20AC)) + QChar(0x00E9) + QLatin1Char('a') },
         };
         for (const auto &unit : units)
             QTest::addRow("%s, runs of %s", scans[scan].name, unit.name) << scan << unit.units;
