@@ -46,7 +46,6 @@
 
 #include <QtCore/QtGlobal>
 #include <QtCore/qalgorithms.h>
-#include <QtCore/qendian.h>
 
 #include <cstddef>
 #include <cstring>
@@ -1176,6 +1175,15 @@ inline bool isPair(quint32 units)
     return (units & 0xFC00FC00u) == 0xDC00D800u;
 }
 
+// The word's bytes in the other order; compilers make one instruction of
+// it. Written out rather than Qt's qbswap(), a template whose out-of-line
+// copy, in an unoptimised build, the SSE2 form built apart would share with
+// the rest of the library.
+inline quint32 byteSwapped(quint32 word)
+{
+    return word >> 24 | (word >> 8 & 0xFF00u) | (word << 8 & 0xFF0000u) | word << 24;
+}
+
 // Writes the character of the pair `units`, from unitPairAt(), at out, and
 // returns the end of what it wrote. Its 6-bit fields are spread to a byte
 // each, the last in the low byte, and the bytes then reversed.
@@ -1184,7 +1192,7 @@ inline char *writePair(quint32 units, char *out)
     const quint32 point = ((units & 0xFFFF) << 10) + (units >> 16) - 0x35FDC00u;
     const quint32 fields = (point & 0x3F) | (point << 2 & 0x3F00) | (point << 4 & 0x3F0000)
             | (point << 6 & 0x07000000);
-    const quint32 bytes = qbswap(fields) | 0x808080F0u;
+    const quint32 bytes = byteSwapped(fields) | 0x808080F0u;
     std::memcpy(out, &bytes, sizeof bytes);
     return out + 4;
 }
