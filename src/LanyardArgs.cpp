@@ -88,6 +88,7 @@ std::size_t written(const char *from, const char *to)
 // built apart.
 struct BuiltForm
 {
+    static bool ascii(const char16_t *begin, const char16_t *end) { return isAscii(begin, end); }
     static quint64 length(const char16_t *begin, const char16_t *end, bool *ascii)
     {
         return utf8Length(begin, end, ascii);
@@ -106,6 +107,10 @@ struct BuiltForm
 #ifdef LANYARDARGS_SSE2_DISPATCH
 struct Sse2Form
 {
+    static bool ascii(const char16_t *begin, const char16_t *end)
+    {
+        return sse2::isAscii(begin, end);
+    }
     static quint64 length(const char16_t *begin, const char16_t *end, bool *ascii)
     {
         return sse2::utf8Length(begin, end, ascii);
@@ -138,9 +143,29 @@ bool processorHasSse2()
 std::atomic<unsigned char> sse2Answer{ 0 };
 #endif
 
+// Text up to this many units is written once, into a buffer on the stack
+// that holds its worst case, 3 bytes a unit, and the result is made of
+// what was written: no pass measures it first. 12 KiB of stack.
+constexpr std::ptrdiff_t bufferedUnits = 4096;
+
+template<typename Form>
+std::string bufferedTextOf(const char16_t *begin, const char16_t *end)
+{
+    char buffer[3 * bufferedUnits]; // NOLINT(modernize-avoid-c-arrays)
+    return std::string(buffer, written(buffer, Form::write(begin, end, buffer)));
+}
+
 template<typename Form>
 std::string textOf(const char16_t *begin, const char16_t *end)
 {
+    // ASCII, the most common text, is narrowed straight into the result.
+    if (end - begin <= bufferedUnits) {
+        if (Form::ascii(begin, end))
+            return resultOfLength(quint64(end - begin), [&](char *out) {
+                return written(out, Form::narrow(begin, end, out, false));
+            });
+        return bufferedTextOf<Form>(begin, end);
+    }
     bool ascii = false;
     const quint64 length = Form::length(begin, end, &ascii);
     if (length > quint64(end - begin))

@@ -1365,6 +1365,25 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
 
 #endif
 
+// Whether the text from begin to end is ASCII, read 64 units at a time up
+// to its first chunk that is not.
+inline bool isAscii(const char16_t *begin, const char16_t *end)
+{
+    const char16_t *p = begin;
+    for (; end - p >= chunkUnits; p += chunkUnits) {
+        bool wide = false;
+        bool wider = false;
+        chunkWidths(p, wide, wider);
+        if (wide)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (*p >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 } // namespace details
 } // namespace Lanyard

@@ -6,7 +6,7 @@
 // otherwise without it; the library calls it only where the processor has
 // SSE2 (LanyardArgs.cpp).
 //
-// Nothing but the three functions below may leave this file: a function of
+// Nothing but the four functions below may leave this file: a function of
 // vague linkage defined here (an inline function of Qt's headers, a
 // template's instance) could be the copy that the linker keeps for the
 // rest of the library too, which would then run SSE2 instructions on any
@@ -14,7 +14,7 @@
 // functions of Qt's that it calls, which an unoptimised build emits out of
 // line, are hidden below by copies of internal linkage. The test
 // writer_sse2_symbols checks the object file, unoptimised too: apart from
-// these three, every symbol it defines is local.
+// these four, every symbol it defines is local.
 
 #include <QtCore/QtGlobal>
 
@@ -68,6 +68,12 @@ static_assert(probeUnits == details::probeUnits, "the SSE2 form's probe");
 // library with a stack aligned to 4 bytes only, as the old 32-bit x86 ABI
 // let it, and nothing but this file needs more.
 #define LANYARDARGS_SSE2_ENTRY __attribute__((force_align_arg_pointer))
+
+LANYARDARGS_SSE2_ENTRY
+bool isAscii(const char16_t *begin, const char16_t *end)
+{
+    return details::isAscii(begin, end);
+}
 
 LANYARDARGS_SSE2_ENTRY
 quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *ascii)

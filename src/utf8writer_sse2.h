@@ -19,7 +19,9 @@ namespace Lanyard {
 namespace details {
 namespace sse2 {
 
-// utf8Length(), writeUtf8() and narrowOneByte() of utf8writer.h's SSE2 form.
+// isAscii(), utf8Length(), writeUtf8() and narrowOneByte() of
+// utf8writer.h's SSE2 form.
+bool isAscii(const char16_t *begin, const char16_t *end);
 quint64 utf8Length(const char16_t *begin, const char16_t *end, bool *ascii);
 char *writeUtf8(const char16_t *begin, const char16_t *end, char *out);
 char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out, bool surrogates);
