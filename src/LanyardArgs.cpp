@@ -32,9 +32,10 @@ namespace {
 // The library writes the UTF-8 itself (utf8writer.h), under Qt 5 and Qt 6
 // alike: each unpaired surrogate as '?', the same bytes with every Qt
 // release, whatever Qt's own encoder makes of it (Qt 6.11 drops it), and
-// at any length, past what Qt 5 converts in one go too. A pass measures
-// the result's length, the result is allocated at that length, the call's
-// one allocation, and the text is written into it.
+// at any length, past what Qt 5 converts in one go too. The call's one
+// allocation is the result, at its length: a text of up to 4096 units is
+// written into a buffer on the stack and the result made of it; a longer
+// one or a list is measured first, and written into the result.
 
 // The units of a text, read in place: QString::utf16() would copy a text
 // made by QString::fromRawData() to give it a terminating zero.
