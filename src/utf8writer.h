@@ -1229,9 +1229,17 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
         if (ascii >= probeUnits - 2)
             next |= unitsPastProbe(p, end, ascii == probeUnits - 1);
         // A character alone between ASCII ones: a letter with an accent in
-        // Latin text, an emoji in a chat, an unpaired surrogate.
+        // Latin text, an emoji in a chat. A surrogate alone is unpaired:
+        // the unit before it is ASCII or ends a character.
         if ((next & 2) == 0) {
-            out = *p < 0x800 ? writeTwoBytes(*p++, out) : writeCharacter(p, end, out);
+            if (*p < 0x800) {
+                out = writeTwoBytes(*p++, out);
+            } else if (isSurrogate(*p)) {
+                *out++ = '?';
+                ++p;
+            } else {
+                out = writeCharacter(p, end, out);
+            }
             continue;
         }
         if ((next & 4) == 0 && isPair(unitPairAt(p))) {
