@@ -655,10 +655,10 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     narrowUnits<probeUnits>(p, out);
     if (!anyFrom(any, 0x80))
         return probeUnits;
-    int ascii = 0;
-    while (p[ascii] < 0x80)
-        ++ascii;
-    return ascii;
+    const char16_t *wide = p;
+    while (*wide < 0x80)
+        ++wide;
+    return int(wide - p);
 #else
     narrowUnits<probeUnits>(p, out);
     if (unitsOr<probeUnits>(p) < 0x80)
