@@ -197,6 +197,14 @@ inline __m128i halfLanes(__m128i units, short half)
 // units, into arrays of their own, which no store can alias, so that
 // compilers make vector code of them.
 
+// Unrolls the loop it precedes whole: GCC at -O2 keeps a vectorised loop
+// rolled, a test and a jump for each vector, as many as its work.
+#ifdef __GNUC__
+#define LANYARDARGS_UNROLLED _Pragma("GCC unroll 8")
+#else
+#define LANYARDARGS_UNROLLED
+#endif
+
 // The OR of the `Units` units at p as the 4 lanes of a word: 8 lanes of
 // them ORed, then two words of those.
 template<int Units>
@@ -205,6 +213,7 @@ inline quint64 laneOr(const char16_t *p)
     char16_t lanes[8]; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
     for (int k = 0; k < 8; ++k)
         lanes[k] = p[k];
+    LANYARDARGS_UNROLLED
     for (int at = 8; at < Units; at += 8) {
         for (int k = 0; k < 8; ++k)
             lanes[k] |= p[at + k];
@@ -248,6 +257,7 @@ template<int Units>
 inline unsigned wideUnitCount(const char16_t *p)
 {
     char16_t lanes[8] = {}; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
+    LANYARDARGS_UNROLLED
     for (int at = 0; at < Units; at += 8) {
         for (int k = 0; k < 8; ++k)
             lanes[k] += char16_t(p[at + k] + 0x780) >> 11;
@@ -263,6 +273,7 @@ inline unsigned wideUnitCount(const char16_t *p)
 template<int Units>
 inline void markWideUnits(const char16_t *p, unsigned char *marks)
 {
+    LANYARDARGS_UNROLLED
     for (int k = 0; k < Units; ++k)
         marks[k] = p[k] >= 0x80;
 }
@@ -655,6 +666,7 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     narrowUnits<probeUnits>(p, out);
     if (!anyFrom(any, 0x80))
         return probeUnits;
+    // A pointer and not an index, which GCC would keep in two registers.
     const char16_t *wide = p;
     while (*wide < 0x80)
         ++wide;
@@ -1138,5 +1150,7 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
 } // namespace details
 } // namespace Lanyard
 } // namespace Kestrio
+
+#undef LANYARDARGS_UNROLLED
 
 #endif
