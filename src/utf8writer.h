@@ -314,6 +314,8 @@ inline unsigned markCount(quint64 marks)
 }
 #else
 #define LANYARDARGS_UNIT_WORDS 1
+// The words' loops stay as the compiler rolls them.
+#define LANYARDARGS_UNROLLED
 // Elsewhere a word of the processor's width at a time: 2 units where it is
 // 32 bits wide (armhf, 32-bit x86), where a word of 64 bits costs two of
 // everything, and 4 where it is 64 bits wide (s390x). The units lie in the
@@ -467,6 +469,7 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
 #else
     char16_t wider = 0;
     char16_t surrogateUnits = 0;
+    LANYARDARGS_UNROLLED
     for (int k = 0; k < blockUnits; ++k) {
         const char16_t unit = p[k];
         surrogateUnits += char16_t(isSurrogate(unit));
@@ -560,6 +563,17 @@ inline unsigned bitCount(quint64 bits)
 }
 #endif
 
+#if !defined(LANYARDARGS_SSE2) && !defined(LANYARDARGS_UNIT_WORDS)
+// The bytes beyond one a unit that the two blocks at p take, counted
+// whole; out of line, so that the look at a few wider units by themselves
+// keeps its registers.
+Q_NEVER_INLINE inline unsigned blocksExtraBytes(const char16_t *begin, const char16_t *end,
+                                                const char16_t *p)
+{
+    return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
+}
+#endif
+
 // The bytes beyond one a unit that the 64 units at p take, two blocks
 // that are not ASCII: where their wider units are few, 16 at most, as the
 // emoji of a chat, each is looked at by itself, and otherwise the blocks
@@ -606,8 +620,8 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
     unsigned char marks[2 * blockUnits]; // NOLINT(modernize-avoid-c-arrays)
     markWideUnits<16>(p, marks);
     if (markCount(markWord(marks) + markWord(marks + 8)) > 8)
-        return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
-    markWideUnits<2 * blockUnits>(p, marks);
+        return blocksExtraBytes(begin, end, p);
+    markWideUnits<2 * blockUnits - 16>(p + 16, marks + 16);
     unsigned extra = 0;
     unsigned wideCount = 0;
     int at = 0;
@@ -632,6 +646,7 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
     }
     if (at == 2 * blockUnits)
         return extra;
+    return blocksExtraBytes(begin, end, p);
 #endif
 #endif
     return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
