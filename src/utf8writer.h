@@ -201,6 +201,14 @@ inline __m128i halfLanes(__m128i units, short half)
 // units, into arrays of their own, which no store can alias, so that
 // compilers make vector code of them.
 
+// Unrolls the loop it precedes whole: GCC at -O2 keeps a vectorised loop
+// rolled, a test and a jump for each vector, as many as its work.
+#ifdef __GNUC__
+#define LANYARDARGS_UNROLLED _Pragma("GCC unroll 8")
+#else
+#define LANYARDARGS_UNROLLED
+#endif
+
 // The OR of the `Units` units at p as the 4 lanes of a word: 8 lanes of
 // them ORed, then two words of those.
 template<int Units>
@@ -209,6 +217,7 @@ inline quint64 laneOr(const char16_t *p)
     char16_t lanes[8]; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
     for (int k = 0; k < 8; ++k)
         lanes[k] = p[k];
+    LANYARDARGS_UNROLLED
     for (int at = 8; at < Units; at += 8) {
         for (int k = 0; k < 8; ++k)
             lanes[k] |= p[at + k];
@@ -252,6 +261,7 @@ template<int Units>
 inline unsigned wideUnitCount(const char16_t *p)
 {
     char16_t lanes[8] = {}; // NOLINT(modernize-avoid-c-arrays): what the loop is vectorised into
+    LANYARDARGS_UNROLLED
     for (int at = 0; at < Units; at += 8) {
         for (int k = 0; k < 8; ++k)
             lanes[k] += char16_t(p[at + k] + 0x780) >> 11;
@@ -267,6 +277,7 @@ inline unsigned wideUnitCount(const char16_t *p)
 template<int Units>
 inline void markWideUnits(const char16_t *p, unsigned char *marks)
 {
+    LANYARDARGS_UNROLLED
     for (int k = 0; k < Units; ++k)
         marks[k] = p[k] >= 0x80;
 }
@@ -307,6 +318,8 @@ inline unsigned markCount(quint64 marks)
 }
 #else
 #define LANYARDARGS_UNIT_WORDS 1
+// The words' loops stay as the compiler rolls them.
+#define LANYARDARGS_UNROLLED
 // Elsewhere a word of the processor's width at a time: 2 units where it is
 // 32 bits wide (armhf, 32-bit x86), where a word of 64 bits costs two of
 // everything, and 4 where it is 64 bits wide (s390x). The units lie in the
@@ -460,6 +473,7 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
 #else
     char16_t wider = 0;
     char16_t surrogateUnits = 0;
+    LANYARDARGS_UNROLLED
     for (int k = 0; k < blockUnits; ++k) {
         const char16_t unit = p[k];
         surrogateUnits += char16_t(isSurrogate(unit));
@@ -590,6 +604,17 @@ inline unsigned bitCount(quint32 bits)
 }
 #endif
 
+#if !defined(LANYARDARGS_SSE2) && !defined(LANYARDARGS_UNIT_WORDS)
+// The bytes beyond one a unit that the two blocks at p take, counted
+// whole; out of line, so that the look at a few wider units by themselves
+// keeps its registers.
+Q_NEVER_INLINE inline unsigned blocksExtraBytes(const char16_t *begin, const char16_t *end,
+                                                const char16_t *p)
+{
+    return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
+}
+#endif
+
 // The bytes beyond one a unit that the 64 units at p take, two blocks
 // that are not ASCII: where their wider units are few, 16 at most, as the
 // emoji of a chat, each is looked at by itself, and otherwise the blocks
@@ -641,8 +666,8 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
     unsigned char marks[2 * blockUnits]; // NOLINT(modernize-avoid-c-arrays)
     markWideUnits<16>(p, marks);
     if (markCount(markWord(marks) + markWord(marks + 8)) > 8)
-        return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
-    markWideUnits<2 * blockUnits>(p, marks);
+        return blocksExtraBytes(begin, end, p);
+    markWideUnits<2 * blockUnits - 16>(p + 16, marks + 16);
     unsigned extra = 0;
     unsigned counted = 0;
     int at = 0;
@@ -667,6 +692,7 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
     }
     if (at == 2 * blockUnits)
         return extra;
+    return blocksExtraBytes(begin, end, p);
 #endif
 #endif
     return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
@@ -707,10 +733,11 @@ inline int narrowAsciiProbe(const char16_t *p, char *out)
     narrowUnits<probeUnits>(p, out);
     if (!anyFrom(any, 0x80))
         return probeUnits;
-    int ascii = 0;
-    while (p[ascii] < 0x80)
-        ++ascii;
-    return ascii;
+    // A pointer and not an index, which GCC would keep in two registers.
+    const char16_t *wide = p;
+    while (*wide < 0x80)
+        ++wide;
+    return int(wide - p);
 }
 #endif
 
@@ -1396,5 +1423,7 @@ inline bool isAscii(const char16_t *begin, const char16_t *end)
 } // namespace details
 } // namespace Lanyard
 } // namespace Kestrio
+
+#undef LANYARDARGS_UNROLLED
 
 #endif
