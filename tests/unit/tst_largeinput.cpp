@@ -23,6 +23,7 @@
 // flavours, with one allocation, the result.
 
 #include "memory_budget.h"
+#include "skip.h"
 #include "utf8reference.h"
 #ifdef LANYARDARGS_HAVE_ALLOCATION_HOOK
 #include "allocation_hook.h"
@@ -71,12 +72,6 @@ bool qtBufferSizeWraps(qint64 units)
 
 constexpr bool addressSpaceIs32Bit = sizeof(void *) == 4;
 
-// QSKIP without the variadic arguments that pedantic Clang warns about.
-#define SKIP_CASE(message) \
-    do { \
-        QTest::qSkip(message, __FILE__, __LINE__); \
-        return; \
-    } while (false)
 
 // Skips the case, saying what it needs and what there is, unless the
 // process can get `need` bytes more.

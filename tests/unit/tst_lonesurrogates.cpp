@@ -20,6 +20,7 @@
 #ifdef LANYARDARGS_HAVE_SSE2_FORM
 #include "utf8writer_sse2.h"
 #endif
+#include "skip.h"
 #include "utf8reference.h"
 
 #include <QtTest/QtTest>
@@ -212,7 +213,7 @@ void TestLoneSurrogates::everyPlace()
     // reversed pair.
     QFETCH(int, scan);
     if (!runsHere(scan))
-        QSKIP("The processor has no SSE2");
+        SKIP_CASE("The processor has no SSE2");
     QFETCH(QChar, background);
     QFETCH(int, size);
 
@@ -296,7 +297,7 @@ void TestLoneSurrogates::unitBytes()
 {
     QFETCH(int, scan);
     if (!runsHere(scan))
-        QSKIP("The processor has no SSE2");
+        SKIP_CASE("The processor has no SSE2");
     QFETCH(QChar, background);
     QFETCH(QString, units);
     QFETCH(int, size);
@@ -342,7 +343,7 @@ void TestLoneSurrogates::runs()
     // a chunk one by one.
     QFETCH(int, scan);
     if (!runsHere(scan))
-        QSKIP("The processor has no SSE2");
+        SKIP_CASE("The processor has no SSE2");
     QFETCH(QString, unit);
     for (const int size : { 64, 70, 96 }) {
         for (int start = 0; start < size; ++start) {
@@ -370,7 +371,7 @@ void TestLoneSurrogates::random()
     // several mixes; a fixed seed, so that a failure comes back.
     QFETCH(int, scan);
     if (!runsHere(scan))
-        QSKIP("The processor has no SSE2");
+        SKIP_CASE("The processor has no SSE2");
     std::mt19937 random(20261223);
     const char16_t units[] = { u'a',   u';',   0x0000, 0x00E9, 0x8000,
                                0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF };

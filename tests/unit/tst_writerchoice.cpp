@@ -7,6 +7,7 @@
 // it, and its own otherwise. Built with the library's source, whose choice
 // is internal.
 
+#include "skip.h"
 #include "utf8writer_sse2.h"
 
 #include <QtTest/QtTest>
@@ -32,7 +33,7 @@ void TestWriterChoice::takesSse2WhereTheProcessorHasIt()
     // features that the kernel found.
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
     if (!cpuinfo.open(QIODevice::ReadOnly))
-        QSKIP("/proc/cpuinfo can't be read: the processor's features are not known");
+        SKIP_CASE("/proc/cpuinfo can't be read: the processor's features are not known");
     bool sse2 = false;
     bool found = false;
     for (QByteArray line = cpuinfo.readLine(); !line.isEmpty(); line = cpuinfo.readLine()) {
@@ -43,7 +44,7 @@ void TestWriterChoice::takesSse2WhereTheProcessorHasIt()
         break;
     }
     if (!found)
-        QSKIP("/proc/cpuinfo has no flags line: the processor's features are not known");
+        SKIP_CASE("/proc/cpuinfo has no flags line: the processor's features are not known");
 #endif
     QCOMPARE(Kestrio::Lanyard::details::writesWithSse2(), sse2);
 }
