@@ -24,20 +24,21 @@ namespace details {
 namespace {
 
 // In place of qalgorithms.h's, for the writer: the same results, of
-// internal linkage.
-inline uint qCountTrailingZeroBits(quint32 v)
+// internal linkage. Each width of both, so that no argument is narrowed to
+// another's; those the writer does not call are unused.
+Q_DECL_UNUSED inline uint qCountTrailingZeroBits(quint32 v)
 {
     return v != 0 ? uint(__builtin_ctz(v)) : 32u;
 }
-inline uint qCountTrailingZeroBits(quint64 v)
+Q_DECL_UNUSED inline uint qCountTrailingZeroBits(quint64 v)
 {
     return v != 0 ? uint(__builtin_ctzll(v)) : 64u;
 }
-inline uint qPopulationCount(quint32 v)
+Q_DECL_UNUSED inline uint qPopulationCount(quint32 v)
 {
     return uint(__builtin_popcount(v));
 }
-inline uint qPopulationCount(quint64 v)
+Q_DECL_UNUSED inline uint qPopulationCount(quint64 v)
 {
     return uint(__builtin_popcountll(v));
 }

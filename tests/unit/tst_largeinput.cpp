@@ -72,7 +72,6 @@ bool qtBufferSizeWraps(qint64 units)
 
 constexpr bool addressSpaceIs32Bit = sizeof(void *) == 4;
 
-
 // Skips the case, saying what it needs and what there is, unless the
 // process can get `need` bytes more.
 #define SKIP_UNLESS_AVAILABLE(need) \
