@@ -1235,10 +1235,13 @@ inline unsigned unitsPastProbe(const char16_t *p, const char16_t *end, bool both
     return bits;
 }
 
+#endif
+
 // Writes the UTF-8 of the text from begin to end at out, which has room for
 // utf8Length() bytes, and returns the end of what it wrote.
 inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 {
+#ifdef LANYARDARGS_SSE2
     const char16_t *p = begin;
     while (end - p >= probeUnits) {
         const unsigned wide = narrowProbe(p, out);
@@ -1277,13 +1280,7 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
         out = writeWideRun(p, end, out);
     }
     return scalarWriteUtf8(p, end, out);
-}
-#else
-// Writes the UTF-8 of the text from begin to end at out, which has room for
-// utf8Length() bytes, and returns the end of what it wrote.
-inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
-{
-#ifdef LANYARDARGS_UNIT_WORDS
+#elif defined(LANYARDARGS_UNIT_WORDS)
     return writeUtf8InWords(begin, end, out);
 #else
     const char16_t *p = begin;
@@ -1332,8 +1329,6 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 #endif
 }
 
-#endif
-
 #ifdef LANYARDARGS_SSE2
 // Writes the 16 units at p, ASCII and unpaired surrogates, narrowed at out,
 // each surrogate as '?' where `Surrogates` tells that there may be some.
@@ -1365,23 +1360,18 @@ inline char *narrowOneByteText(const char16_t *p, const char16_t *end, char *out
     return out;
 }
 
+#endif
+
 // Writes text of one byte a unit, ASCII and unpaired surrogates, from
 // begin to end at out: its units narrowed, and '?' for each surrogate,
 // unless `surrogates` tells that there are none.
 inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out,
                            bool surrogates = true)
 {
+#ifdef LANYARDARGS_SSE2
     return surrogates ? narrowOneByteText<true>(begin, end, out)
                       : narrowOneByteText<false>(begin, end, out);
-}
-#else
-// Writes text of one byte a unit, ASCII and unpaired surrogates, from
-// begin to end at out: its units narrowed, and '?' for each surrogate,
-// unless `surrogates` tells that there are none.
-inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out,
-                           bool surrogates = true)
-{
-#ifdef LANYARDARGS_UNIT_WORDS
+#elif defined(LANYARDARGS_UNIT_WORDS)
     return surrogates ? narrowOneByteInWords<true>(begin, end, out)
                       : narrowOneByteInWords<false>(begin, end, out);
 #else
@@ -1397,8 +1387,6 @@ inline char *narrowOneByte(const char16_t *begin, const char16_t *end, char *out
     return out;
 #endif
 }
-
-#endif
 
 // Whether the text from begin to end is ASCII, read 64 units at a time up
 // to its first chunk that is not.
