@@ -725,22 +725,34 @@ inline char *writeGroupsBelow800(const char16_t *&p, const char16_t *end, char *
 #endif
 
 #ifdef LANYARDARGS_UNIT_WORDS
-// The bytes that a unit takes from U+0800 up, beyond the one more that it
-// takes from U+0080 up, by its top 6 bits. A pair's two bytes more are
-// counted at its high surrogate, which counts 0x100 more to tell it apart:
-// the low one takes its one byte more back (it wraps around), and an
-// unpaired low one takes no byte more as it should.
+// The bytes beyond one that a unit takes, by its top 9 bits. A pair's two
+// bytes more are counted at its high surrogate, which counts 0x100 more to
+// tell it apart, and none at its low one, as an unpaired low one takes.
+constexpr quint16 extraBytesOf(unsigned top)
+{
+    return top == 0                               ? 0
+            : top < (0x800 >> 7)                  ? 1
+            : isHighSurrogate(char16_t(top << 7)) ? 0x102
+            : isLowSurrogate(char16_t(top << 7))  ? 0
+                                                  : 2;
+}
+#define LANYARDARGS_EXTRA_8(top) \
+    extraBytesOf(top), extraBytesOf((top) + 1), extraBytesOf((top) + 2), extraBytesOf((top) + 3), \
+            extraBytesOf((top) + 4), extraBytesOf((top) + 5), extraBytesOf((top) + 6), \
+            extraBytesOf((top) + 7)
+#define LANYARDARGS_EXTRA_64(top) \
+    LANYARDARGS_EXTRA_8(top), LANYARDARGS_EXTRA_8((top) + 8), LANYARDARGS_EXTRA_8((top) + 16), \
+            LANYARDARGS_EXTRA_8((top) + 24), LANYARDARGS_EXTRA_8((top) + 32), \
+            LANYARDARGS_EXTRA_8((top) + 40), LANYARDARGS_EXTRA_8((top) + 48), \
+            LANYARDARGS_EXTRA_8((top) + 56)
 // NOLINTNEXTLINE(modernize-avoid-c-arrays): a table of constants
-constexpr unsigned widerExtra[64] = {
-    0, 0, 1, 1, 1, 1, 1,     1, // U+0000 to U+1FFF
-    1, 1, 1, 1, 1, 1, 1,     1, // U+2000 to U+3FFF
-    1, 1, 1, 1, 1, 1, 1,     1, // U+4000 to U+5FFF
-    1, 1, 1, 1, 1, 1, 1,     1, // U+6000 to U+7FFF
-    1, 1, 1, 1, 1, 1, 1,     1, // U+8000 to U+9FFF
-    1, 1, 1, 1, 1, 1, 1,     1, // U+A000 to U+BFFF
-    1, 1, 1, 1, 1, 1, 0x101, ~0u, // U+C000 to U+DFFF: high surrogates from U+D800, low from U+DC00
-    1, 1, 1, 1, 1, 1, 1,     1, // U+E000 to U+FFFF
+constexpr quint16 extraBytes[512] = {
+    LANYARDARGS_EXTRA_64(0),   LANYARDARGS_EXTRA_64(64),  LANYARDARGS_EXTRA_64(128),
+    LANYARDARGS_EXTRA_64(192), LANYARDARGS_EXTRA_64(256), LANYARDARGS_EXTRA_64(320),
+    LANYARDARGS_EXTRA_64(384), LANYARDARGS_EXTRA_64(448),
 };
+#undef LANYARDARGS_EXTRA_64
+#undef LANYARDARGS_EXTRA_8
 
 // Whether the high surrogate at p, in the text to end, has no low one after it.
 inline bool isUnpairedHigh(const char16_t *end, const char16_t *p)
@@ -753,7 +765,7 @@ inline bool isUnpairedHigh(const char16_t *end, const char16_t *p)
 inline unsigned unitExtraBytes(const char16_t *p)
 {
     const unsigned unit = *p;
-    return ((unit + 0xFF80u) >> 16) + widerExtra[unit >> 10];
+    return extraBytes[unit >> 7];
 }
 
 // `extra`, of the `units` units at p counted by unitExtraBytes(), less the
@@ -771,9 +783,8 @@ inline unsigned withoutHighMarks(const char16_t *end, const char16_t *p, int uni
 }
 
 // The bytes beyond one a unit that the word at p, in the text to end, takes
-// as UTF-8: none for ASCII; otherwise its units are counted without a
-// branch, 1 byte more from U+0080 up (the carry out of 16 bits of the unit
-// plus 0xFF80), and what widerExtra gives.
+// as UTF-8: none for ASCII; otherwise its units are counted from the
+// table, without a branch.
 inline unsigned wordExtraBytes(const char16_t *end, const char16_t *p)
 {
     if ((wordAt(p) & lanes(0xFF80)) == 0)
