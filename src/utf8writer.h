@@ -870,76 +870,98 @@ inline char *writeWideRun(const char16_t *&p, const char16_t *end, char *out)
 #endif
 
 #ifdef LANYARDARGS_UNIT_WORDS
-// The bytes that a unit takes from U+0800 up, beyond the one more that it
-// takes from U+0080 up, by its top 5 bits; a surrogate takes none more as
-// half of a pair, and counts 0x100 to tell it apart.
-// NOLINTNEXTLINE(modernize-avoid-c-arrays): a table of constants
-constexpr quint16 widerExtra[32] = {
-    0, 1, 1, 1,     1, 1, 1, 1, // U+0000 to U+3FFF
-    1, 1, 1, 1,     1, 1, 1, 1, // U+4000 to U+7FFF
-    1, 1, 1, 1,     1, 1, 1, 1, // U+8000 to U+BFFF
-    1, 1, 1, 0x100, 1, 1, 1, 1, // U+C000 to U+FFFF, the surrogates from U+D800
-};
-
-// The bytes beyond one a unit that the word at p, in the text from begin to
-// end, takes as UTF-8: none for ASCII; otherwise its units are counted
-// without a branch, 1 byte more from U+0080 up (the carry out of 16 bits of
-// the unit plus 0xFF80), and what widerExtra gives. An unpaired surrogate
-// takes 1 byte less than half of a pair.
-inline unsigned wordExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
+// The bytes beyond one that a unit takes, by its top 9 bits. A pair's two
+// bytes more are counted at its high surrogate, which counts 0x100 more to
+// tell it apart, and none at its low one, as an unpaired low one takes.
+constexpr quint16 extraBytesOf(unsigned top)
 {
-    if ((wordAt(p) & lanes(0xFF80)) == 0)
-        return 0;
-    unsigned extra = 0;
-    for (int k = 0; k < wordUnits; ++k) {
-        const unsigned unit = p[k];
-        extra += ((unit + 0xFF80u) >> 16) + widerExtra[unit >> 11];
-    }
-    if (extra >= 0x100) {
-        for (int k = 0; k < wordUnits; ++k) {
-            if (isSurrogate(p[k]))
-                extra -= 0x100 + unsigned(isUnpaired(begin, end, p + k));
-        }
+    return top == 0                               ? 0
+            : top < (0x800 >> 7)                  ? 1
+            : isHighSurrogate(char16_t(top << 7)) ? 0x102
+            : isLowSurrogate(char16_t(top << 7))  ? 0
+                                                  : 2;
+}
+#define LANYARDARGS_EXTRA_8(top) \
+    extraBytesOf(top), extraBytesOf((top) + 1), extraBytesOf((top) + 2), extraBytesOf((top) + 3), \
+            extraBytesOf((top) + 4), extraBytesOf((top) + 5), extraBytesOf((top) + 6), \
+            extraBytesOf((top) + 7)
+#define LANYARDARGS_EXTRA_64(top) \
+    LANYARDARGS_EXTRA_8(top), LANYARDARGS_EXTRA_8((top) + 8), LANYARDARGS_EXTRA_8((top) + 16), \
+            LANYARDARGS_EXTRA_8((top) + 24), LANYARDARGS_EXTRA_8((top) + 32), \
+            LANYARDARGS_EXTRA_8((top) + 40), LANYARDARGS_EXTRA_8((top) + 48), \
+            LANYARDARGS_EXTRA_8((top) + 56)
+// NOLINTNEXTLINE(modernize-avoid-c-arrays): a table of constants
+constexpr quint16 extraBytes[512] = {
+    LANYARDARGS_EXTRA_64(0),   LANYARDARGS_EXTRA_64(64),  LANYARDARGS_EXTRA_64(128),
+    LANYARDARGS_EXTRA_64(192), LANYARDARGS_EXTRA_64(256), LANYARDARGS_EXTRA_64(320),
+    LANYARDARGS_EXTRA_64(384), LANYARDARGS_EXTRA_64(448),
+};
+#undef LANYARDARGS_EXTRA_64
+#undef LANYARDARGS_EXTRA_8
+
+// Whether the high surrogate at p, in the text to end, has no low one after it.
+inline bool isUnpairedHigh(const char16_t *end, const char16_t *p)
+{
+    return p + 1 == end || !isLowSurrogate(p[1]);
+}
+
+// The bytes beyond one a unit that the unit at p takes, a high surrogate
+// counted with its pair's and 0x100.
+inline unsigned unitExtraBytes(const char16_t *p)
+{
+    const unsigned unit = *p;
+    return extraBytes[unit >> 7];
+}
+
+// `extra`, of the `units` units at p counted by unitExtraBytes(), less the
+// marks of its high surrogates and the bytes that those without a low one
+// after them do not take.
+inline unsigned withoutHighMarks(const char16_t *end, const char16_t *p, int units, unsigned extra)
+{
+    if (extra < 0x100)
+        return extra;
+    for (int k = 0; k < units; ++k) {
+        if (isHighSurrogate(p[k]))
+            extra -= 0x100 + (isUnpairedHigh(end, p + k) ? 2 : 0);
     }
     return extra;
 }
 
-// The bytes beyond one a unit that the unit at p takes, a surrogate
-// counted as half of a pair and 0x100, as wordExtraBytes() counts them.
-inline unsigned unitExtraBytes(const char16_t *p)
+// The bytes beyond one a unit that the word at p, in the text to end, takes
+// as UTF-8: none for ASCII; otherwise its units are counted from the
+// table, without a branch.
+inline unsigned wordExtraBytes(const char16_t *end, const char16_t *p)
 {
-    const unsigned unit = *p;
-    return ((unit + 0xFF80u) >> 16) + widerExtra[unit >> 11];
+    if ((wordAt(p) & lanes(0xFF80)) == 0)
+        return 0;
+    unsigned extra = 0;
+    for (int k = 0; k < wordUnits; ++k)
+        extra += unitExtraBytes(p + k);
+    return withoutHighMarks(end, p, wordUnits, extra);
 }
 
 // The same for the block at p, where most units are from U+0080 up (CJK
 // text, or text whose every unit changes width): unit by unit, 4 at a
 // time, with no test for words of ASCII.
-inline unsigned denseBlockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
+inline unsigned denseBlockExtraBytes(const char16_t *end, const char16_t *p)
 {
     unsigned extra = 0;
     for (int k = 0; k < blockUnits; k += 4) {
         extra += unitExtraBytes(p + k) + unitExtraBytes(p + k + 1) + unitExtraBytes(p + k + 2)
                 + unitExtraBytes(p + k + 3);
     }
-    if (extra >= 0x100) {
-        for (int k = 0; k < blockUnits; ++k) {
-            if (isSurrogate(p[k]))
-                extra -= 0x100 + unsigned(isUnpaired(begin, end, p + k));
-        }
-    }
-    return extra;
+    return withoutHighMarks(end, p, blockUnits, extra);
 }
 
 // The same for the block at p, with units from U+0800 up in it, 4 words
 // at a time.
-inline unsigned widerBlockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
+inline unsigned widerBlockExtraBytes(const char16_t *end, const char16_t *p)
 {
     unsigned extra = 0;
     for (int at = 0; at < blockUnits; at += 4 * wordUnits) {
-        extra += wordExtraBytes(begin, end, p + at) + wordExtraBytes(begin, end, p + at + wordUnits)
-                + wordExtraBytes(begin, end, p + at + 2 * wordUnits)
-                + wordExtraBytes(begin, end, p + at + 3 * wordUnits);
+        extra += wordExtraBytes(end, p + at) + wordExtraBytes(end, p + at + wordUnits)
+                + wordExtraBytes(end, p + at + 2 * wordUnits)
+                + wordExtraBytes(end, p + at + 3 * wordUnits);
     }
     return extra;
 }
@@ -957,16 +979,14 @@ Q_NEVER_INLINE inline unsigned wideUnitsInBlock(const char16_t *p)
 // The bytes beyond one a unit that the blocks from p on take, the first
 // with units from U+0800 up (CJK, emoji), the others as long as they take
 // bytes more, and p moved past them.
-Q_NEVER_INLINE inline quint64 widerBlocksExtraBytes(const char16_t *begin, const char16_t *end,
-                                                    const char16_t *&p)
+Q_NEVER_INLINE inline quint64 widerBlocksExtraBytes(const char16_t *end, const char16_t *&p)
 {
     quint64 extra = 0;
     // After a block that takes 24 bytes more, 3 for every 4 units, the
     // next is counted unit by unit.
     unsigned blockExtra = 0;
     do {
-        blockExtra = blockExtra >= 24 ? denseBlockExtraBytes(begin, end, p)
-                                      : widerBlockExtraBytes(begin, end, p);
+        blockExtra = blockExtra >= 24 ? denseBlockExtraBytes(end, p) : widerBlockExtraBytes(end, p);
         extra += blockExtra;
         p += blockUnits;
         if (blockExtra == 0)
@@ -995,15 +1015,19 @@ inline quint64 utf8LengthInWords(const char16_t *begin, const char16_t *end, boo
             extra += wideUnitsInBlock(p);
             p += blockUnits;
         } else {
-            extra += widerBlocksExtraBytes(begin, end, p);
+            extra += widerBlocksExtraBytes(end, p);
         }
     }
     for (; end - p >= wordUnits; p += wordUnits) {
         if ((wordAt(p) & lanes(0xFF80)) == 0)
             continue;
         wide = true;
-        extra += wordExtraBytes(begin, end, p);
+        extra += wordExtraBytes(end, p);
     }
+    // A low surrogate here whose high one was counted above took its bytes
+    // with it.
+    if (p != begin && p < end && isLowSurrogate(*p) && isHighSurrogate(p[-1]))
+        ++p;
     for (; p < end; ++p) {
         wide = wide || *p >= 0x80;
         extra += unitBytes(begin, end, p) - 1;
