@@ -1213,7 +1213,12 @@ inline unsigned unitsPastProbe(const char16_t *p, const char16_t *end, bool both
 inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 {
     const char16_t *p = begin;
-    while (end - p >= probeUnits) {
+    if (end - p < probeUnits)
+        return scalarWriteUtf8(p, end, out);
+    // The last unit a probe may start at: one comparison a round, where a
+    // distance would take a subtraction and a shift more.
+    const char16_t *const lastProbe = end - probeUnits;
+    while (p <= lastProbe) {
         const unsigned wide = narrowProbe(p, out);
         if (wide == 0) {
             p += probeUnits;
