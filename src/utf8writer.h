@@ -1330,7 +1330,10 @@ inline void narrowOneByteUnits(const char16_t *p, char *out)
 template<bool Surrogates>
 inline char *narrowOneByteText(const char16_t *p, const char16_t *end, char *out)
 {
-    for (; end - p >= chunkUnits; p += chunkUnits, out += chunkUnits) {
+    // Counted rounds: one test a round, where the distance to the end
+    // takes more.
+    for (auto rounds = std::size_t(end - p) / chunkUnits; rounds > 0;
+         --rounds, p += chunkUnits, out += chunkUnits) {
         narrowOneByteUnits<Surrogates>(p, out);
         narrowOneByteUnits<Surrogates>(p + 16, out + 16);
         narrowOneByteUnits<Surrogates>(p + 32, out + 32);
