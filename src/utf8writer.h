@@ -1267,7 +1267,12 @@ inline char *writeUtf8(const char16_t *begin, const char16_t *end, char *out)
 {
 #ifdef LANYARDARGS_SSE2
     const char16_t *p = begin;
-    while (end - p >= probeUnits) {
+    if (end - p < probeUnits)
+        return scalarWriteUtf8(p, end, out);
+    // The last unit a probe may start at: one comparison a round, where a
+    // distance would take a subtraction and a shift more.
+    const char16_t *const lastProbe = end - probeUnits;
+    while (p <= lastProbe) {
         const unsigned wide = narrowProbe(p, out);
         if (wide == 0) {
             p += probeUnits;
@@ -1371,7 +1376,10 @@ inline void narrowOneByteUnits(const char16_t *p, char *out)
 template<bool Surrogates>
 inline char *narrowOneByteText(const char16_t *p, const char16_t *end, char *out)
 {
-    for (; end - p >= chunkUnits; p += chunkUnits, out += chunkUnits) {
+    // Counted rounds: one test a round, where the distance to the end
+    // takes more.
+    for (auto rounds = std::size_t(end - p) / chunkUnits; rounds > 0;
+         --rounds, p += chunkUnits, out += chunkUnits) {
         narrowOneByteUnits<Surrogates>(p, out);
         narrowOneByteUnits<Surrogates>(p + 16, out + 16);
         narrowOneByteUnits<Surrogates>(p + 32, out + 32);
