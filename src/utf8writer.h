@@ -318,8 +318,6 @@ inline unsigned markCount(quint64 marks)
 }
 #else
 #define LANYARDARGS_UNIT_WORDS 1
-// The words' loops stay as the compiler rolls them.
-#define LANYARDARGS_UNROLLED
 // Elsewhere a word of the processor's width at a time: 2 units where it is
 // 32 bits wide (armhf, 32-bit x86), where a word of 64 bits costs two of
 // everything, and 4 where it is 64 bits wide (s390x). The units lie in the
@@ -432,6 +430,9 @@ inline unsigned wideUnitCount(const char16_t *p)
 #endif
 #endif
 
+// The words measure a text in utf8LengthInWords(), without the counts of
+// blocks and chunks that the other forms take.
+#ifndef LANYARDARGS_UNIT_WORDS
 // The bytes beyond one a unit that the block at p, in the text from begin
 // to end, takes as UTF-8.
 inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, const char16_t *p)
@@ -500,6 +501,7 @@ inline unsigned blockExtraBytes(const char16_t *begin, const char16_t *end, cons
     return extra;
 #endif
 }
+#endif
 
 // Of the 64 units at p: whether any is from U+0080 up (`wide`), and
 // whether any is from U+0800 up (`wider`).
@@ -524,6 +526,7 @@ inline void chunkWidths(const char16_t *p, bool &wide, bool &wider)
 #endif
 }
 
+#ifndef LANYARDARGS_UNIT_WORDS
 // How many of the 64 units at p, each below U+0800, are from U+0080 up.
 inline unsigned wideUnitsIn(const char16_t *p)
 {
@@ -546,6 +549,7 @@ inline unsigned wideUnitsIn(const char16_t *p)
     return wideUnitCount<2 * blockUnits>(p);
 #endif
 }
+#endif
 
 #ifdef LANYARDARGS_SSE2
 // Bit k for each of the 64 units at p from U+0080 up.
@@ -615,6 +619,7 @@ Q_NEVER_INLINE inline unsigned blocksExtraBytes(const char16_t *begin, const cha
 }
 #endif
 
+#ifndef LANYARDARGS_UNIT_WORDS
 // The bytes beyond one a unit that the 64 units at p take, two blocks
 // that are not ASCII: where their wider units are few, 16 at most, as the
 // emoji of a chat, each is looked at by itself, and otherwise the blocks
@@ -655,10 +660,10 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
         }
         return extra;
     }
+    return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
 #else
     Q_UNUSED(wideUnits);
     Q_UNUSED(wideCount);
-#ifndef LANYARDARGS_UNIT_WORDS
     // Each wider unit by itself, unless the first 16 units hold more than
     // 8 of them, a group of 8 more than 4 or the chunk more than 16: CJK
     // text and the like, counted whole. The first 16 are marked before the
@@ -694,9 +699,8 @@ Q_NEVER_INLINE inline unsigned chunkExtraBytes(const char16_t *begin, const char
         return extra;
     return blocksExtraBytes(begin, end, p);
 #endif
-#endif
-    return blockExtraBytes(begin, end, p) + blockExtraBytes(begin, end, p + blockUnits);
 }
+#endif
 
 // The writer probes 16 units at a time: in Latin text a wider unit comes
 // every dozen units or so, and each one ends a probe. Without a vector
